@@ -1,0 +1,27 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <string>
+
+namespace valmora {
+
+using Md5Digest = std::array<std::uint8_t, 16>;
+
+// Size of the pieces in which a file is read for its digest.
+constexpr std::size_t kDigestPieceSize = 512 * 1024;
+
+// MD5 of a whole open file, read from its start in 512 KiB pieces. A read error ends the
+// reading as the end of the file does. Empty when an MD5 step reports failure.
+std::optional<Md5Digest> md5OfStream(std::FILE* file);
+
+// MD5 of the file at `path` (a local path in the file system's encoding); empty when the file
+// cannot be opened or a digest step fails.
+std::optional<Md5Digest> md5OfFile(const std::string& path);
+
+// Lower-case hexadecimal form of a digest, 32 characters.
+std::string digestToHex(const Md5Digest& digest);
+
+}  // namespace valmora

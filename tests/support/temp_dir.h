@@ -1,0 +1,31 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace valmora::test {
+
+// A fresh folder below the system's temporary folder, removed with everything in it when the
+// object goes away.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+    std::filesystem::path operator/(const std::string& relative) const { return path_ / relative; }
+
+private:
+    std::filesystem::path path_;
+};
+
+// Writes `bytes` to `file`, creating its folders.
+void writeFile(const std::filesystem::path& file, const std::string& bytes);
+// The whole content of `file`; empty when it cannot be read.
+std::string readFile(const std::filesystem::path& file);
+// bzip2 compression of `bytes` (block size 9).
+std::string bzip2(const std::string& bytes);
+
+}  // namespace valmora::test
