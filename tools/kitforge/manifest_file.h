@@ -1,0 +1,19 @@
+#pragma once
+
+#include "manifest_model.h"
+
+#include <filesystem>
+#include <optional>
+
+namespace valmora::kitforge {
+
+// Reads a files.xml written by an earlier publish. Nothing when the file does not exist;
+// throws std::runtime_error when it exists but cannot be read as a manifest, since publishing
+// without knowing the timestamps already handed out could make launchers trust changed files.
+std::optional<Manifest> readManifestFile(const std::filesystem::path& file);
+
+// Writes `manifest` as files.xml: UTF-8, root <files>, an optional <self> first, then one
+// <critical> or <normal> element per entry. The file is replaced atomically.
+void writeManifestFile(const Manifest& manifest, const std::filesystem::path& file);
+
+}  // namespace valmora::kitforge

@@ -1,0 +1,289 @@
+#include "publisher.h"
+
+#include "atomic_file.h"
+#include "client_folder.h"
+#include "file_digest.h"
+#include "glob_pattern.h"
+#include "manifest_file.h"
+#include "object_compressor.h"
+#include "parallel_for.h"
+#include "publish_checks.h"
+#include "stale_objects.h"
+
+#include <chrono>
+#include <map>
+#include <mutex>
+#include <set>
+#include <stdexcept>
+#include <system_error>
+
+namespace valmora::kitforge {
+namespace {
+
+namespace fs = std::filesystem;
+
+const char kManifestName[] = "files.xml";
+const char kDownloadScriptName[] = "download.php";
+
+// One object to bring up to date: a client file, or the launcher's executable.
+struct Job {
+    fs::path source;
+    std::string objectPath;  // "/" path relative to the area, ending in ".bz2"
+    std::uintmax_t size = 0;
+    const ManifestEntry* previous = nullptr;  // same path in the previous files.xml
+    const SelfEntry* previousSelf = nullptr;
+    // Results:
+    std::string hash;
+    std::int64_t objectSize = 0;
+    bool compressed = false;
+    bool contentChanged = true;  // new or different digest: needs a new timestamp
+};
+
+bool matchesAny(const std::vector<std::string>& globs, const std::string& path) {
+    for (const std::string& glob : globs) {
+        if (globMatches(glob, path)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+double secondsNow() {
+    using namespace std::chrono;
+    return duration<double>(system_clock::now().time_since_epoch()).count();
+}
+
+std::string previousHash(const Job& job) {
+    return job.previous ? job.previous->hash : job.previousSelf ? job.previousSelf->hash : "";
+}
+
+std::int64_t previousObjectSize(const Job& job) {
+    return job.previous ? job.previous->objectSize
+                        : job.previousSelf ? job.previousSelf->objectSize : 0;
+}
+
+// Digests the source and compresses it unless the previous object can be kept.
+void bringObjectUpToDate(Job& job, const fs::path& areaFolder) {
+    job.hash = fileDigestHex(job.source);
+    job.contentChanged = job.hash != previousHash(job);
+    const fs::path object = areaFolder / job.objectPath;
+    std::error_code error;
+    const bool objectIntact = fs::is_regular_file(object, error) &&
+                              static_cast<std::int64_t>(fs::file_size(object, error)) ==
+                                  previousObjectSize(job);
+    if (!job.contentChanged && objectIntact && previousObjectSize(job) > 0) {
+        job.objectSize = previousObjectSize(job);
+        return;
+    }
+    const auto before = fs::last_write_time(job.source);
+    job.objectSize = compressToObject(job.source, object);
+    job.compressed = true;
+    // The digest and the object must describe the same content.
+    if (fs::last_write_time(job.source) != before || fs::file_size(job.source) != job.size) {
+        throw std::runtime_error(job.source.string() + " changed while it was being published");
+    }
+}
+
+class Publisher {
+public:
+    Publisher(const PublishOptions& options, const ProgressCallback& progress)
+        : options_(options), progress_(progress) {}
+
+    PublishSummary run() {
+        checkFolders(options_);
+        const ClientListing listing = listClientFolder(options_.clientFolder);
+        checkClientNames(listing, options_);
+        previous_ = readManifestFile(options_.areaFolder / kManifestName);
+        warnAboutUnusedGlobs(listing);
+        for (const std::string& skipped : listing.skipped) {
+            summary_.warnings.push_back(skipped + ": not a regular file, not published");
+        }
+
+        planJobs(listing);
+        fs::create_directories(options_.areaFolder);
+        runJobs();
+        copyDownloadScript();
+        flushFileSystem(options_.areaFolder);
+        writeManifestFile(buildManifest(listing), options_.areaFolder / kManifestName);
+        summary_.removed = removeStaleObjects(options_.areaFolder, staleObjectPaths());
+        return summary_;
+    }
+
+private:
+    void warnAboutUnusedGlobs(const ClientListing& listing) {
+        auto warn = [&](const std::vector<std::string>& globs, const char* option) {
+            for (const std::string& glob : globs) {
+                bool used = false;
+                for (const ClientFile& file : listing.files) {
+                    used = used || globMatches(glob, file.relativePath);
+                }
+                if (!used) {
+                    summary_.warnings.push_back(std::string(option) + " " + glob +
+                                                " matches no file");
+                }
+            }
+        };
+        warn(options_.criticalGlobs, "--critical");
+        warn(options_.onceGlobs, "--once");
+    }
+
+    void planJobs(const ClientListing& listing) {
+        std::map<std::string, const ManifestEntry*> previousByPath;
+        if (previous_) {
+            for (const ManifestEntry& entry : previous_->entries) {
+                previousByPath.emplace(fromManifestPath(entry.path), &entry);
+            }
+        }
+        for (const ClientFile& file : listing.files) {
+            const auto found = previousByPath.find(file.relativePath);
+            Job job;
+            job.source = file.absolutePath;
+            job.objectPath = file.relativePath + ".bz2";
+            job.size = file.size;
+            job.previous = found == previousByPath.end() ? nullptr : found->second;
+            jobs_.push_back(job);
+        }
+        if (options_.selfFile) {
+            const std::string name = options_.selfFile->filename().string();
+            Job job;
+            job.source = *options_.selfFile;
+            job.objectPath = name + ".bz2";
+            job.size = fs::file_size(*options_.selfFile);
+            if (previous_ && previous_->self && previous_->self->path == name) {
+                job.previousSelf = &*previous_->self;
+            }
+            jobs_.push_back(job);
+        }
+        for (const Job& job : jobs_) {
+            total_.bytesTotal += job.size;
+        }
+        total_.filesTotal = jobs_.size();
+    }
+
+    void runJobs() {
+        // The launcher's executable may also lie in the client folder: one object serves both.
+        std::map<std::string, std::size_t> firstJobOfObject;
+        std::vector<std::size_t> unique;
+        for (std::size_t i = 0; i < jobs_.size(); ++i) {
+            if (firstJobOfObject.emplace(jobs_[i].objectPath, i).second) {
+                unique.push_back(i);
+            }
+        }
+        parallelFor(unique.size(), options_.workers, [&](std::size_t k) {
+            Job& job = jobs_[unique[k]];
+            bringObjectUpToDate(job, options_.areaFolder);
+            reportDone(job);
+        });
+        for (Job& job : jobs_) {
+            const Job& done = jobs_[firstJobOfObject.at(job.objectPath)];
+            if (&done != &job) {
+                job.hash = done.hash;
+                job.objectSize = done.objectSize;
+                job.contentChanged = job.hash != previousHash(job);
+            }
+            ++(job.compressed ? summary_.compressed : summary_.kept);
+        }
+    }
+
+    void reportDone(const Job& job) {
+        const std::lock_guard<std::mutex> lock(progressLock_);
+        ++total_.filesDone;
+        total_.bytesDone += job.size;
+        if (progress_) {
+            progress_(total_);
+        }
+    }
+
+    void copyDownloadScript() {
+        const fs::path source = options_.downloadScript;
+        writeFileAtomically(
+            options_.areaFolder / kDownloadScriptName,
+            [&](std::FILE* out) {
+                std::FILE* in = std::fopen(source.c_str(), "rb");
+                if (in == nullptr) {
+                    throw std::runtime_error("cannot open " + source.string());
+                }
+                char buffer[65536];
+                std::size_t got = 0;
+                while ((got = std::fread(buffer, 1, sizeof buffer, in)) > 0) {
+                    std::fwrite(buffer, 1, got, out);
+                }
+                const bool failed = std::ferror(in) != 0;
+                std::fclose(in);
+                if (failed) {
+                    throw std::runtime_error("cannot read " + source.string());
+                }
+            },
+            false);
+    }
+
+    Manifest buildManifest(const ClientListing& listing) {
+        std::vector<TimestampBits> published;
+        if (previous_) {
+            for (const ManifestEntry& entry : previous_->entries) {
+                published.push_back(entry.timestamp);
+            }
+        }
+        const TimestampBits newTimestamp =
+            nextTimestamp(published, options_.nowSeconds.value_or(secondsNow()));
+        Manifest manifest;
+        for (std::size_t i = 0; i < listing.files.size(); ++i) {
+            const Job& job = jobs_[i];
+            const std::string& path = listing.files[i].relativePath;
+            ManifestEntry entry;
+            entry.path = toManifestPath(path);
+            entry.hash = job.hash;
+            entry.objectSize = job.objectSize;
+            entry.timestamp = job.contentChanged ? newTimestamp : job.previous->timestamp;
+            entry.critical = matchesAny(options_.criticalGlobs, path);
+            entry.once = matchesAny(options_.onceGlobs, path);
+            manifest.entries.push_back(entry);
+        }
+        if (options_.selfFile) {
+            const Job& job = jobs_.back();
+            manifest.self = SelfEntry{options_.selfFile->filename().string(), job.hash,
+                                      job.objectSize};
+        }
+        summary_.files = manifest.entries.size();
+        return manifest;
+    }
+
+    std::vector<std::string> staleObjectPaths() const {
+        std::set<std::string> current;
+        for (const Job& job : jobs_) {
+            current.insert(job.objectPath);
+        }
+        std::vector<std::string> stale;
+        auto consider = [&](const std::string& manifestPath) {
+            const std::string object = fromManifestPath(manifestPath) + ".bz2";
+            if (!manifestPath.empty() && current.count(object) == 0) {
+                stale.push_back(object);
+            }
+        };
+        if (previous_) {
+            for (const ManifestEntry& entry : previous_->entries) {
+                consider(entry.path);
+            }
+            if (previous_->self) {
+                consider(previous_->self->path);
+            }
+        }
+        return stale;
+    }
+
+    const PublishOptions& options_;
+    const ProgressCallback& progress_;
+    std::optional<Manifest> previous_;
+    std::vector<Job> jobs_;
+    std::mutex progressLock_;
+    PublishProgress total_;
+    PublishSummary summary_;
+};
+
+}  // namespace
+
+PublishSummary publish(const PublishOptions& options, const ProgressCallback& progress) {
+    return Publisher(options, progress).run();
+}
+
+}  // namespace valmora::kitforge
