@@ -29,8 +29,7 @@ bool accepts(int port) {
         return false;
     }
     const sockaddr_in address = loopbackAddress(port);
-    const bool ok =
-        ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    const bool ok = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
     ::close(fd);
     return ok;
 }
@@ -63,7 +62,9 @@ PhpServer::PhpServer(const std::string& documentRoot, const std::string& routerS
     throw std::runtime_error("PHP's built-in server did not start (is php-cli installed?)");
 }
 
-PhpServer::~PhpServer() { stop(); }
+PhpServer::~PhpServer() {
+    stop();
+}
 
 std::string PhpServer::baseUrl(const std::string& area) const {
     return "http://127.0.0.1:" + std::to_string(port_) + "/" + area;

@@ -1,14 +1,14 @@
 #pragma once
 
-#include <string>
 #include <sys/types.h>
+#include <string>
 
 namespace valmora::test {
 
 // PHP's built-in web server serving `documentRoot` on a free loopback port, for as long as the
 // object lives. The constructor returns once the server accepts connections.
 class PhpServer {
-public:
+  public:
     explicit PhpServer(const std::string& documentRoot, const std::string& routerScript = {});
     ~PhpServer();
     PhpServer(const PhpServer&) = delete;
@@ -18,7 +18,7 @@ public:
     // "http://127.0.0.1:PORT/" followed by `area` (which should end with "/").
     std::string baseUrl(const std::string& area = {}) const;
 
-private:
+  private:
     bool launch(const std::string& documentRoot, const std::string& routerScript);
     void stop();
 

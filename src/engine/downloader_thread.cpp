@@ -1,0 +1,264 @@
+#include "downloader_thread.h"
+
+#include "assertion.h"
+#include "client_paths.h"
+#include "download_phase.h"
+#include "http_transfer.h"
+#include "integrity_check.h"
+#include "language_texts.h"
+#include "manifest.h"
+#include "pass_error.h"
+#include "pass_view.h"
+#include "self_update.h"
+#include "state_file.h"
+#include "ui_call_queue.h"
+
+#include <QFileInfo>
+
+#include <curl/curl.h>
+
+#include <cstdlib>
+
+namespace valmora {
+
+CURL* transferHandle = nullptr;
+
+namespace {
+
+const QString kUnableToDownload = QStringLiteral("Unable to download...");
+
+}  // namespace
+
+TDownloaderThread::TDownloaderThread(const DownloadSettings& settings, double* savedTimestampRef,
+                                     UiCallQueue& ui)
+    : passSettings(settings), savedTimestampRef(savedTimestampRef), ui_(ui) {
+    if (!passSettings.baseAddress.endsWith(QLatin1Char('/'))) {
+        passSettings.view->showMessage(
+            QStringLiteral("Address is not ending with \"/\"! (Did you use Kitforge?)"),
+            QStringLiteral("Error"), MessageIcon::Error);
+        std::exit(1);
+    }
+    VALMORA_ASSERT(curl_global_init(CURL_GLOBAL_DEFAULT) == 0);
+}
+
+TDownloaderThread::~TDownloaderThread() {
+    requestInterruption();
+    if (isRunning()) {
+        ui_.serveUntil([this] { return finished_.load(); });
+    }
+    wait();
+    curl_global_cleanup();
+}
+
+void TDownloaderThread::runOnUi(const std::function<void()>& call) {
+    ui_.call(call);
+}
+
+void TDownloaderThread::applyReport() {
+    runOnUi([this] { valmora::applyReport(*passSettings.view, report); });
+}
+
+void TDownloaderThread::showMessage(const QString& text, const QString& caption, MessageIcon icon) {
+    runOnUi([&] { passSettings.view->showMessage(text, caption, icon); });
+}
+
+void TDownloaderThread::setStatus(int n) {
+    runOnUi([&] { passSettings.view->setStatusTag(n); });
+    report.setStatusText(languageText(n));
+    applyReport();
+}
+
+QString TDownloaderThread::languageText(int n) const {
+    return valmora::languageText(passSettings.languageStrings, n);
+}
+
+std::filesystem::path TDownloaderThread::localPath(const QString& manifestPath) const {
+    return resolveClientPath(passSettings.launcherFolder.toStdString(), manifestPath);
+}
+
+std::filesystem::path TDownloaderThread::stateFilePath() const {
+    return localPath(folderPart(passSettings.clientExe) + QStringLiteral("data.dat"));
+}
+
+QString TDownloaderThread::launcherFileName() const {
+    return QFileInfo(passSettings.selfExecutable).fileName();
+}
+
+void TDownloaderThread::run() {
+    try {
+        execute();
+    } catch (const std::exception& error) {
+        // A raised error ends the pass; the controls keep the state they had.
+        outcome_ = PassOutcome::Error;
+        const auto* passError = dynamic_cast<const PassError*>(&error);
+        const QString message =
+            passError ? passError->message() : QString::fromLocal8Bit(error.what());
+        try {
+            showMessage(message, QStringLiteral("Error"), MessageIcon::Error);
+        } catch (...) {
+        }
+    }
+    if (transferHandle) {
+        curl_easy_cleanup(transferHandle);
+        transferHandle = nullptr;
+    }
+    finished_ = true;
+    ui_.notify();
+}
+
+void TDownloaderThread::execute() {
+    if (!fetchManifest()) {
+        outcome_ = PassOutcome::Failed;
+        endOfPass();
+        return;
+    }
+    ManifestEntries entries = makeManifestEntries();
+    File selfEntry;
+    if (!parseManifest(manifestBuffer, entries, selfEntry,
+                       [this](const QString& text, const QString& caption, MessageIcon icon) {
+                           showMessage(text, caption, icon);
+                       })) {
+        outcome_ = PassOutcome::Failed;
+        endOfPass();
+        return;
+    }
+    if (!selfEntry.path.isEmpty() && !passSettings.selfExecutable.isEmpty() &&
+        !passSettings.checkOnly) {
+        const int selfResult = updateSelf(*this, selfEntry);
+        if (selfResult == 1) {
+            outcome_ = PassOutcome::SelfReplaced;
+            return;
+        }
+        if (selfResult == -1) {
+            outcome_ = PassOutcome::Failed;
+            endOfPass();
+            return;
+        }
+    }
+    fileList.assign(entries.begin(), entries.end());
+    entries.clear();
+
+    const double saved = *savedTimestampRef;
+    const double newest = newestTimestamp();
+    const bool quickCheck = !(passSettings.fullCheck || saved == 0.0 || newest > saved);
+    checkFiles(*this, fileList, quickCheck, saved);
+    orderLargeFirst();
+
+    if (passSettings.checkOnly) {
+        checkResult_ = fileList;
+        if (!checkResult_.empty()) {
+            checkResult_.pop_back();  // the terminating entry
+        }
+        outcome_ = stopRequested() ? PassOutcome::Stopped : PassOutcome::Completed;
+        endOfPass();
+        return;
+    }
+
+    runOnUi([this] { passSettings.view->setPauseVisible(true); });
+    const int downloadResult = downloadFiles(*this, fileList);
+    if (downloadResult == 0) {
+        if (newest > *savedTimestampRef) {
+            flushClientFolder(*this);
+            storeSavedTimestamp(stateFilePath(), newest);
+            *savedTimestampRef = newest;
+        }
+        outcome_ = PassOutcome::Completed;
+    } else if (downloadResult == 1) {
+        outcome_ = stopRequested() ? PassOutcome::Stopped : PassOutcome::Failed;
+    } else if (downloadResult == 3) {
+        // Some objects did not match their digest: the old files stayed, nothing is recorded.
+        outcome_ = PassOutcome::Failed;
+    } else {
+        outcome_ = PassOutcome::Failed;
+        runOnUi([this] { passSettings.view->endProgram(); });
+    }
+    fileList.clear();
+    endOfPass();
+}
+
+// Fetches "files.xml" into manifestBuffer; false after telling the user it could not.
+bool TDownloaderThread::fetchManifest() {
+    transferHandle = curl_easy_init();
+    if (!transferHandle) {
+        setStatus(3);
+        showMessage(QString(), kUnableToDownload, MessageIcon::Error);
+        return false;
+    }
+    runOnUi([this] { passSettings.view->setAmountLabelsVisible(true); });
+    setStatus(8);
+    currentUrl = (passSettings.baseAddress + QStringLiteral("files.xml")).toStdString();
+    manifestBuffer = QByteArray();
+    curl_easy_setopt(transferHandle, CURLOPT_URL, currentUrl.c_str());
+    curl_easy_setopt(transferHandle, CURLOPT_WRITEDATA, this);
+    curl_easy_setopt(transferHandle, CURLOPT_WRITEFUNCTION, &onManifestData);
+    curl_easy_setopt(transferHandle, CURLOPT_HEADERFUNCTION, &onHeaderLine);
+    curl_easy_setopt(transferHandle, CURLOPT_HEADERDATA, this);
+    report.setSpeedText(QString());
+    applyReport();
+    transferStart = std::chrono::steady_clock::now();
+    const CURLcode result = curl_easy_perform(transferHandle);
+    curl_easy_reset(transferHandle);
+    if (result != CURLE_OK) {
+        setStatus(3);
+        showMessage(QString(), kUnableToDownload, MessageIcon::Error);
+        return false;
+    }
+    report.setStatusText(QString()).setSpeedText(QString());
+    runOnUi([this] { passSettings.view->setAmountLabelsVisible(false); });
+    applyReport();
+    return true;
+}
+
+// The first entry whose timestamp is greater than every one before it; 0.0 for no entries.
+double TDownloaderThread::newestTimestamp() const {
+    if (fileList.empty()) {
+        return 0.0;
+    }
+    double newest = fileList.front().timestampValue();
+    for (const File& entry : fileList) {
+        if (entry.timestampValue() > newest) {
+            newest = entry.timestampValue();
+        }
+    }
+    return newest;
+}
+
+// Large entries first, keeping their order among themselves; the terminator stays last.
+void TDownloaderThread::orderLargeFirst() {
+    std::size_t i = 0;
+    while (i < fileList.size() && fileList[i].size > kLargeFileThreshold) {
+        ++i;
+    }
+    for (std::size_t j = i + 1; j < fileList.size(); ++j) {
+        if (fileList[j].size > kLargeFileThreshold) {
+            std::swap(fileList[i], fileList[j]);
+            ++i;
+        }
+    }
+}
+
+void TDownloaderThread::endOfPass() {
+    if (transferHandle) {
+        curl_easy_cleanup(transferHandle);
+        transferHandle = nullptr;
+    }
+    PassView& view = *passSettings.view;
+    runOnUi([&] { view.setAmountLabelsVisible(false); });
+    report.setFileMax(1)
+        .setFilePosition(1)
+        .setTotalMax(1)
+        .setTotalPosition(1)
+        .setDownloadText(QString())
+        .setSpeedText(QString());
+    applyReport();
+    runOnUi([&] {
+        if (view.hasTaskbar()) {
+            view.setTaskbarState(TaskbarState::NoProgress);
+        }
+        view.setPauseVisible(false);
+        view.setControlsEnabled(true);
+        view.setClientEnabled(true);
+    });
+}
+
+}  // namespace valmora

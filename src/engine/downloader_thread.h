@@ -1,0 +1,100 @@
+#pragma once
+
+#include "download_settings.h"
+#include "file_entry.h"
+#include "object_writer.h"
+#include "progress_report.h"
+
+#include <QByteArray>
+#include <QThread>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+typedef void CURL;
+
+namespace valmora {
+
+class UiCallQueue;
+enum class MessageIcon;
+
+// How a pass ended, for front ends that need an exit status.
+enum class PassOutcome {
+    Running,
+    Completed,     // the client folder matches the manifest
+    Stopped,       // stopped by a stop request (Pause)
+    Failed,        // the manifest was unreachable or refused, or a transfer failed
+    Error,         // an error was raised and shown
+    SelfReplaced,  // the launcher was replaced and must restart
+};
+
+// One update pass on its own worker thread: fetch the manifest, update the launcher itself,
+// check the client folder, fetch what is missing or damaged, remember the manifest's version.
+// The pass reaches its window only through synchronous calls on the UiCallQueue.
+class TDownloaderThread : public QThread {
+  public:
+    // Created suspended; start() runs the pass. A base address without a closing "/" shows a
+    // box and ends the process with exit code 1.
+    TDownloaderThread(const DownloadSettings& settings, double* savedTimestampRef, UiCallQueue& ui);
+    // Sets the stop request and waits for the pass to end, serving its calls meanwhile.
+    ~TDownloaderThread() override;
+
+    PassOutcome outcome() const { return outcome_; }
+    // True once the pass has ended; the owner's wait for it can stop serving calls.
+    bool hasEnded() const { return finished_.load(); }
+    // After a check-only pass: the entries that would be fetched.
+    const FileList& checkResult() const { return checkResult_; }
+
+    // --- Shared by the phases of the pass (worker thread only). ---
+    bool stopRequested() const { return isInterruptionRequested(); }
+    void runOnUi(const std::function<void()>& call);
+    void applyReport();
+    void showMessage(const QString& text, const QString& caption, MessageIcon icon);
+    // Status n: the status tag becomes n, the status line language text n.
+    void setStatus(int n);
+    QString languageText(int n) const;
+    std::filesystem::path localPath(const QString& manifestPath) const;
+    std::filesystem::path stateFilePath() const;
+    // File name of the running launcher; empty when the pass does not update the launcher.
+    QString launcherFileName() const;
+
+    DownloadSettings passSettings;
+    double* savedTimestampRef;
+    ProgressReport report;
+    QByteArray manifestBuffer;
+    std::string currentUrl;
+    std::chrono::steady_clock::time_point transferStart;
+    std::int64_t pendingBytes = 0;
+    FileList fileList;
+
+    // The object writer's state.
+    File* currentFile = nullptr;
+    std::int64_t bytesReceived = 0;
+    std::int64_t speedSampleBytes = 0;
+    ObjectWriter writer;
+
+  protected:
+    void run() override;
+
+  private:
+    void execute();
+    bool fetchManifest();
+    void endOfPass();
+    double newestTimestamp() const;
+    void orderLargeFirst();
+
+    UiCallQueue& ui_;
+    std::atomic<bool> finished_{false};
+    PassOutcome outcome_ = PassOutcome::Running;
+    FileList checkResult_;
+};
+
+// The process-wide transfer handle of the running pass.
+extern CURL* transferHandle;
+
+}  // namespace valmora

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "md5_digest.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace valmora {
+
+// One manifest entry: a file of the client folder as the update area describes it.
+struct File {
+    bool critical = false;        // always verified by digest, examined first
+    bool once = false;            // fetched only when missing, never verified
+    QString path;                 // backslash-separated, relative to the launcher's folder
+    Md5Digest hash{};             // MD5 of the file's content
+    std::int64_t size = 0;        // byte size of the compressed object; 0 marks "nothing to do"
+    std::uint64_t timestamp = 0;  // bit pattern of a double; only its order matters
+
+    File() = default;
+    // Builds an entry, reading the digest from the first 32 characters of `hashText`.
+    File(bool critical, bool once, const QString& path, const std::string& hashText,
+         std::int64_t size, std::uint64_t timestamp);
+
+    double timestampValue() const;
+};
+
+// Case-insensitive, locale-aware path order; paths that differ only in case are equal.
+bool lessByPath(const File& a, const File& b);
+
+using ManifestEntries = std::set<File, bool (*)(const File&, const File&)>;
+using FileList = std::vector<File>;
+
+inline ManifestEntries makeManifestEntries() {
+    return ManifestEntries(&lessByPath);
+}
+
+// Reads a digest text of exactly 32 hexadecimal characters (either case) into entry.hash.
+// Throws PassError("Invalid hash: " + text) otherwise.
+void parseHashText(File& entry, const std::string& hashText);
+
+// The double whose bit pattern is `bits`, and back.
+double timestampToDouble(std::uint64_t bits);
+std::uint64_t doubleToTimestamp(double value);
+
+}  // namespace valmora

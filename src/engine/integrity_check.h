@@ -1,0 +1,53 @@
+#pragma once
+
+#include "file_entry.h"
+
+#include <QMutex>
+#include <QThread>
+
+#include <cstdint>
+#include <functional>
+
+namespace valmora {
+
+class TDownloaderThread;
+
+// Decides for every entry whether the file on disk can stay. Afterwards `fileList` holds only
+// the entries to fetch (critical ones first), followed by one terminating entry if any remain,
+// and the pass's pendingBytes holds the sum of their sizes. Returns at once, changing nothing,
+// when the pass has been asked to stop.
+void checkFiles(TDownloaderThread& pass, FileList& fileList, bool quickCheck,
+                double savedTimestamp);
+
+// Number of checkers: one per hardware thread, since the check is bound by MD5 and the disk.
+int checkerCount();
+
+// One checker of the pool. The checkers share the list and the index of the next entry under
+// one lock; an entry that needs nothing is marked by size 0. A checker stops at the first entry
+// of size 0 that it takes, or when an error (a file it cannot open) ends it.
+class TCheckerThread : public QThread {
+  public:
+    using ProgressCall = std::function<void(std::uint64_t position)>;
+    using PathResolver = std::function<std::string(const QString& manifestPath)>;
+
+    TCheckerThread(const ProgressCall& showCheckProgress, QMutex& mutex, int& nextIndex,
+                   FileList& fileList, bool quickCheck, double storedTimestamp,
+                   const PathResolver& localPath);
+
+  protected:
+    void run() override;
+
+  private:
+    File& takeNext();
+    void examine(File& entry);
+
+    ProgressCall showCheckProgress_;
+    QMutex& mutex_;
+    int& nextIndex_;
+    FileList& fileList_;
+    bool quickCheck_;
+    double storedTimestamp_;
+    PathResolver localPath_;
+};
+
+}  // namespace valmora

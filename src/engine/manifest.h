@@ -1,0 +1,17 @@
+#pragma once
+
+#include "file_entry.h"
+#include "pass_view.h"
+
+#include <QByteArray>
+
+namespace valmora {
+
+// Reads "files.xml" into `entries` and `selfEntry`. Returns false when the manifest was refused
+// (the user has been told through `showMessage`): not XML, no element, an element named
+// "timestamp", or a path that would leave the launcher's folder. Throws PassError for an
+// invalid digest text or timestamp.
+bool parseManifest(const QByteArray& manifest, ManifestEntries& entries, File& selfEntry,
+                   const MessageSink& showMessage);
+
+}  // namespace valmora

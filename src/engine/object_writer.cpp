@@ -1,0 +1,276 @@
+#include "object_writer.h"
+
+#include "assertion.h"
+#include "downloader_thread.h"
+#include "file_entry.h"
+#include "http_transfer.h"
+#include "pass_view.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace valmora {
+namespace {
+
+constexpr std::size_t kDecodeBufferSize = 65536;
+
+QString errorCaption(int error) {
+    return QString::number(error);
+}
+
+std::uint64_t streamInputCount(const bz_stream& stream) {
+    return (static_cast<std::uint64_t>(stream.total_in_hi32) << 32) | stream.total_in_lo32;
+}
+
+}  // namespace
+
+QString& serverMessage() {
+    static QString message;
+    return message;
+}
+
+std::filesystem::path temporarySibling(const std::filesystem::path& target) {
+    return target.parent_path() / ("." + target.filename().string() + ".part");
+}
+
+QString sizeText(std::int64_t bytesReceived, std::int64_t pendingBytes) {
+    const auto amount = [](std::int64_t bytes) {
+        return bytes > 1000000000 ? QString::asprintf("%.1f GB", bytes * 1e-9)
+                                  : QString::asprintf("%.0f MB", bytes * 1e-6);
+    };
+    QString text = amount(bytesReceived) + QStringLiteral(" of ") + amount(pendingBytes);
+    // Without a known total (a launcher object published without its size) no share is shown.
+    if (pendingBytes > 0) {
+        const std::int64_t percent = (100 * bytesReceived) / pendingBytes;
+        text += QString::asprintf(" (%u%%)", static_cast<unsigned>(percent));
+    }
+    return text;
+}
+
+std::size_t onObjectData(char* data, std::size_t size, std::size_t count, void* pass) {
+    auto* downloader = static_cast<TDownloaderThread*>(pass);
+    return downloader->writer.handle(*downloader, data, size * count);
+}
+
+ObjectWriter::~ObjectWriter() {
+    abandon();
+    endDecompression();
+}
+
+void ObjectWriter::abandon() {
+    if (fd_ >= 0) {
+        ::close(fd_);
+        fd_ = -1;
+        ::unlink(temporary_.c_str());
+    }
+    if (state_ == OutputState::Open) {
+        state_ = OutputState::Closed;
+    }
+}
+
+void ObjectWriter::endDecompression() {
+    if (decompressing_) {
+        BZ2_bzDecompressEnd(&stream_);
+        decompressing_ = false;
+    }
+}
+
+void ObjectWriter::startEntry() {
+    VALMORA_ASSERT(MD5_Init(&md5Context_) == 1);
+    char* nextIn = stream_.next_in;
+    const unsigned int availIn = stream_.avail_in;
+    stream_ = bz_stream{};
+    VALMORA_ASSERT(BZ2_bzDecompressInit(&stream_, 0, 0) == BZ_OK);
+    stream_.next_in = nextIn;
+    stream_.avail_in = availIn;
+    decompressing_ = true;
+}
+
+bool ObjectWriter::openOutput(const std::filesystem::path& target) {
+    target_ = target;
+    temporary_ = temporarySibling(target);
+    fd_ = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    state_ = fd_ >= 0 ? OutputState::Open : OutputState::Closed;
+    return fd_ >= 0;
+}
+
+bool ObjectWriter::beginFirstEntry(TDownloaderThread& pass) {
+    abandon();  // a reply that was not an object may have left the entry's file open
+    File& entry = *pass.currentFile;
+    std::filesystem::path target = pass.localPath(entry.path);
+    // The launcher's own executable is fetched beside itself and swapped in afterwards.
+    if (!firstTarget_.empty()) {
+        target = firstTarget_;
+    } else if (!pass.launcherFileName().isEmpty() && entry.path == pass.launcherFileName()) {
+        target += ".new";
+    }
+    if (!openOutput(target)) {
+        const int error = errno;
+        pass.showMessage(pass.languageText(16), errorCaption(error), MessageIcon::Error);
+        return false;
+    }
+    digestMismatch_ = false;
+    endDecompression();
+    startEntry();
+    PassView& view = *pass.passSettings.view;
+    pass.runOnUi([&] {
+        view.setStatusTag(-4);
+        view.setAmountLabelsVisible(true);
+    });
+    pass.report.setStatusText(pass.languageText(4) + entry.path)
+        .setFilePosition(0)
+        .setFileMax(static_cast<std::uint64_t>(entry.size))
+        .setSpeedText(QString());
+    pass.applyReport();
+    pass.speedSampleBytes = 0;
+    return true;
+}
+
+bool ObjectWriter::writeProduced(TDownloaderThread& pass, std::size_t produced) {
+    const char* buffer = reinterpret_cast<const char*>(stream_.next_out) - produced;
+    VALMORA_ASSERT(MD5_Update(&md5Context_, buffer, produced) == 1);
+    std::size_t written = 0;
+    while (written < produced) {
+        const ssize_t n = ::write(fd_, buffer + written, produced - written);
+        if (n <= 0) {
+            const int error = errno;
+            pass.showMessage(QStringLiteral("n = %1, sizeof(buffer) - strm.avail_out = %2")
+                                 .arg(written)
+                                 .arg(produced),
+                             errorCaption(error), MessageIcon::Error);
+            return false;
+        }
+        written += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// The end of an entry's stream: verify it, put it under its real name and open the next one.
+bool ObjectWriter::finishEntry(TDownloaderThread& pass, std::size_t produced) {
+    if (!writeProduced(pass, produced)) {
+        return false;
+    }
+    Md5Digest digest{};
+    VALMORA_ASSERT(MD5_Final(digest.data(), &md5Context_) == 1);
+    const int closed = ::close(fd_);
+    const int closeError = errno;
+    fd_ = -1;
+    char* nextIn = stream_.next_in;
+    const unsigned int availIn = stream_.avail_in;
+    endDecompression();
+    stream_.next_in = nextIn;
+    stream_.avail_in = availIn;
+    state_ = OutputState::Closed;
+    File& entry = *pass.currentFile;
+    if (closed != 0) {
+        ::unlink(temporary_.c_str());
+        pass.showMessage(entry.path, errorCaption(closeError), MessageIcon::None);
+        return false;
+    }
+    if (digest != entry.hash) {
+        ::unlink(temporary_.c_str());
+        digestMismatch_ = true;
+        ++mismatchCount_;
+        pass.showMessage(QStringLiteral("Hashes mismatch!"), entry.path, MessageIcon::Error);
+    } else if (::rename(temporary_.c_str(), target_.c_str()) != 0) {
+        const int error = errno;
+        ::unlink(temporary_.c_str());
+        pass.showMessage(entry.path, errorCaption(error), MessageIcon::None);
+        return false;
+    }
+    return beginNextEntry(pass);
+}
+
+bool ObjectWriter::beginNextEntry(TDownloaderThread& pass) {
+    do {
+        ++pass.currentFile;
+    } while (pass.currentFile->size == 0 && !pass.currentFile->path.isEmpty());
+    File& entry = *pass.currentFile;
+    if (entry.size == 0) {
+        return true;  // the terminator: the list is done
+    }
+    if (!openOutput(pass.localPath(entry.path))) {
+        pass.showMessage(entry.path, errorCaption(errno), MessageIcon::None);
+        return false;
+    }
+    startEntry();
+    pass.report.setStatusText(pass.languageText(4) + entry.path)
+        .setFilePosition(0)
+        .setFileMax(static_cast<std::uint64_t>(entry.size));
+    return true;
+}
+
+std::size_t ObjectWriter::failDecompression(TDownloaderThread& pass, const char* data,
+                                            std::size_t n) {
+    abandon();
+    endDecompression();
+    state_ = OutputState::Closed;
+    pass.showMessage(QString::fromUtf8(data, static_cast<qsizetype>(n)),
+                     QStringLiteral("BZ_Error: ") + QString::number(lastBzResult_),
+                     MessageIcon::None);
+    return 0;
+}
+
+std::size_t ObjectWriter::handle(TDownloaderThread& pass, const char* data, std::size_t n) {
+    if (pass.stopRequested()) {
+        abandon();
+        endDecompression();
+        state_ = OutputState::Closed;
+        return 0;
+    }
+    if (pass.bytesReceived == 0 && !beginFirstEntry(pass)) {
+        return 0;
+    }
+    stream_.next_in = const_cast<char*>(data);
+    stream_.avail_in = static_cast<unsigned int>(n);
+    char buffer[kDecodeBufferSize];
+    while (stream_.avail_in > 0) {
+        const unsigned int before = stream_.avail_in;
+        stream_.next_out = buffer;
+        stream_.avail_out = sizeof buffer;
+        lastBzResult_ = BZ2_bzDecompress(&stream_);
+        const std::size_t produced = sizeof buffer - stream_.avail_out;
+        if (lastBzResult_ == BZ_OK) {
+            if (!writeProduced(pass, produced)) {
+                return 0;
+            }
+        } else if (lastBzResult_ == BZ_STREAM_END) {
+            if (!finishEntry(pass, produced)) {
+                return 0;
+            }
+        } else if (lastBzResult_ == BZ_DATA_ERROR_MAGIC) {
+            // Not an object: a server's text. The entry stays current and can be fetched again.
+            const std::size_t offset = n - before;
+            serverMessage() = QString::fromUtf8(data + offset, static_cast<qsizetype>(n - offset));
+            endDecompression();
+            startEntry();
+            pass.bytesReceived += static_cast<std::int64_t>(offset);
+            return 0;
+        } else {
+            return failDecompression(pass, data, n);
+        }
+    }
+    reportProgress(pass, n);
+    return n;
+}
+
+void ObjectWriter::reportProgress(TDownloaderThread& pass, std::size_t n) {
+    pass.bytesReceived += static_cast<std::int64_t>(n);
+    pass.report.setTotalPosition(static_cast<std::uint64_t>(pass.bytesReceived))
+        .setFilePosition(streamInputCount(stream_))
+        .setDownloadText(sizeText(pass.bytesReceived, pass.pendingBytes));
+    const auto now = std::chrono::steady_clock::now();
+    const double seconds = secondsBetween(pass.transferStart, now);
+    if (seconds > 1.0) {
+        pass.report.setSpeedText(
+            formatSpeed((pass.bytesReceived - pass.speedSampleBytes) / seconds));
+        pass.transferStart = now;
+        pass.speedSampleBytes = pass.bytesReceived;
+    }
+    pass.applyReport();
+}
+
+}  // namespace valmora

@@ -1,0 +1,84 @@
+#pragma once
+
+#include "md5_digest.h"
+
+#include <QString>
+
+#include <bzlib.h>
+#include <openssl/md5.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+
+namespace valmora {
+
+class TDownloaderThread;
+struct File;
+
+// Body handler of every object request. The body is a run of complete bzip2 streams, one per
+// entry of the download list, in list order: it is decompressed while it arrives, digested and
+// written, and at the end of each stream the file is checked and the next entry begins.
+// Returns size * count to go on, 0 to stop the request.
+std::size_t onObjectData(char* data, std::size_t size, std::size_t count, void* pass);
+
+// Amount text of the phase: "25 MB of 100 MB (25%)".
+QString sizeText(std::int64_t bytesReceived, std::int64_t pendingBytes);
+
+// The last received piece that did not begin a bzip2 stream, as text (a server's "Missing"
+// reply arrives this way); kept for the life of the process.
+QString& serverMessage();
+
+// The writer's state for the entry being written. Each object is written to a temporary
+// sibling and renamed over its real name only once its digest matched, so a stop, a cut
+// connection or a damaged object never leaves a partial or wrong file under the real name.
+class ObjectWriter {
+  public:
+    enum class OutputState { Unset, Open, Closed };
+
+    ObjectWriter() = default;
+    ~ObjectWriter();
+    ObjectWriter(const ObjectWriter&) = delete;
+    ObjectWriter& operator=(const ObjectWriter&) = delete;
+
+    OutputState outputState() const { return state_; }
+    int lastBzResult() const { return lastBzResult_; }
+    bool digestMismatch() const { return digestMismatch_; }
+    int mismatchCount() const { return mismatchCount_; }
+
+    // Closes the output file and removes what was written of it (the real name is untouched).
+    void abandon();
+
+    // The next first entry of a request series is written to `target` instead of its own path.
+    void setFirstTarget(const std::filesystem::path& target) { firstTarget_ = target; }
+
+    std::size_t handle(TDownloaderThread& pass, const char* data, std::size_t n);
+
+  private:
+    bool beginFirstEntry(TDownloaderThread& pass);
+    bool openOutput(const std::filesystem::path& target);
+    bool writeProduced(TDownloaderThread& pass, std::size_t produced);
+    bool finishEntry(TDownloaderThread& pass, std::size_t produced);
+    bool beginNextEntry(TDownloaderThread& pass);
+    void startEntry();
+    void endDecompression();
+    std::size_t failDecompression(TDownloaderThread& pass, const char* data, std::size_t n);
+    void reportProgress(TDownloaderThread& pass, std::size_t n);
+
+    OutputState state_ = OutputState::Unset;
+    int fd_ = -1;
+    std::filesystem::path target_;
+    std::filesystem::path firstTarget_;
+    std::filesystem::path temporary_;
+    bz_stream stream_{};
+    bool decompressing_ = false;
+    MD5_CTX md5Context_{};
+    int lastBzResult_ = 0;
+    bool digestMismatch_ = false;
+    int mismatchCount_ = 0;
+};
+
+// Name under which an entry's object is written before it is verified.
+std::filesystem::path temporarySibling(const std::filesystem::path& target);
+
+}  // namespace valmora
