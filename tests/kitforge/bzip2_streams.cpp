@@ -38,6 +38,19 @@ std::string decompressOne(const std::string& bytes, std::size_t& offset) {
 
 }  // namespace
 
+std::string compressStream(const std::string& bytes) {
+    unsigned int length = static_cast<unsigned int>(bytes.size() + bytes.size() / 100 + 600);
+    std::string out(length, '\0');
+    // The library refuses a null source even for no bytes; a string's data() never is one.
+    std::string source = bytes;
+    if (BZ2_bzBuffToBuffCompress(out.data(), &length, source.data(),
+                                 static_cast<unsigned int>(source.size()), 9, 0, 0) != BZ_OK) {
+        throw std::runtime_error("bzip2 compression failed");
+    }
+    out.resize(length);
+    return out;
+}
+
 std::vector<std::string> decompressStreams(const std::string& bytes) {
     std::vector<std::string> files;
     std::size_t offset = 0;

@@ -31,10 +31,10 @@ TEST(KitforgeCommandLine, PublishesWithTheDownloadScriptInstalledBesideIt) {
     TempDir dir;
     writeFile(dir / "client/system/l2.exe", "exe");
     writeFile(dir / "launcher", "launcher");
-    const KitforgeRun run = runKitforge(
-        dir, "publish '" + (dir / "client").string() + "' '" + (dir / "area").string() +
-                 "' --critical 'system/*.exe' --once=readme.txt --self '" +
-                 (dir / "launcher").string() + "'");
+    const KitforgeRun run =
+        runKitforge(dir, "publish '" + (dir / "client").string() + "' '" + (dir / "area").string() +
+                             "' --critical 'system/*.exe' --once=readme.txt --self '" +
+                             (dir / "launcher").string() + "'");
     EXPECT_EQ(run.exitCode, 0) << run.output;
     EXPECT_NE(run.output.find("published 1 files"), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("--once readme.txt matches no file"), std::string::npos);

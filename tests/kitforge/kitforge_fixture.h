@@ -15,7 +15,7 @@ namespace valmora::test {
 // A client folder and an update area below one temporary folder, with the helpers that
 // publishing tests share.
 class KitforgeFixture : public ::testing::Test {
-protected:
+  protected:
     std::filesystem::path client() const { return root_ / "client"; }
     std::filesystem::path area() const { return root_ / "area"; }
 

@@ -23,9 +23,9 @@ TEST(KitforgeTimestamp, NewTimestampIsNewerThanEveryPublishedOne) {
     EXPECT_EQ(seconds(nextTimestamp({}, 1000.0)), 1000.0);
     EXPECT_EQ(seconds(nextTimestamp({timestampFromSeconds(10.0)}, 1000.0)), 1000.0);
     // A clock that runs behind what was published already.
-    EXPECT_EQ(seconds(nextTimestamp({timestampFromSeconds(900.0), timestampFromSeconds(2000.0)},
-                                    1000.0)),
-              2001.0);
+    EXPECT_EQ(
+        seconds(nextTimestamp({timestampFromSeconds(900.0), timestampFromSeconds(2000.0)}, 1000.0)),
+        2001.0);
     // Values that have no place in the order are passed over.
     EXPECT_EQ(seconds(nextTimestamp({timestampFromSeconds(std::nan(""))}, 5.0)), 5.0);
     // Far from zero one second is below the resolution of a double; it still gets newer.

@@ -18,10 +18,13 @@ namespace fs = std::filesystem;
 using kitforge::publish;
 using kitforge::PublishOptions;
 
-std::string md5Hex(const fs::path& file) { return digestToHex(*md5OfFile(file.string())); }
+std::string md5Hex(const fs::path& file) {
+    return digestToHex(*md5OfFile(file.string()));
+}
 
 double timestampOf(const pugi::xml_node& entry) {
-    return kitforge::timestampSeconds(*kitforge::timestampFromHex(entry.attribute("timestamp").value()));
+    return kitforge::timestampSeconds(
+        *kitforge::timestampFromHex(entry.attribute("timestamp").value()));
 }
 
 bool hasElementNamed(const pugi::xml_node& node, const char* name) {
@@ -67,7 +70,8 @@ TEST_F(KitforgePublish, WritesOneObjectPerFileAndDescribesEachInFilesXml) {
         EXPECT_STREQ(entry.name(), "normal");
         EXPECT_EQ(entry.attribute("hash").value(), md5Hex(client() / file.slashPath));
         const fs::path object = area() / (file.slashPath + ".bz2");
-        EXPECT_EQ(entry.attribute("size").as_llong(), static_cast<long long>(fs::file_size(object)));
+        EXPECT_EQ(entry.attribute("size").as_llong(),
+                  static_cast<long long>(fs::file_size(object)));
         EXPECT_GE(entry.attribute("size").as_llong(), 1);
         EXPECT_EQ(objectContent(file.manifestPath), readFile(client() / file.slashPath));
         EXPECT_EQ(std::strlen(entry.attribute("timestamp").value()), 16u);
@@ -80,8 +84,8 @@ TEST_F(KitforgePublish, WritesOneObjectPerFileAndDescribesEachInFilesXml) {
 }
 
 TEST_F(KitforgePublish, MarksCriticalAndOnceFilesByGlob) {
-    for (const char* path : {"l2.exe", "system/l2.exe", "system/sub/x.dll", "system/option.ini",
-                             "readme.txt"}) {
+    for (const char* path :
+         {"l2.exe", "system/l2.exe", "system/sub/x.dll", "system/option.ini", "readme.txt"}) {
         writeClientFile(path, path);
     }
     PublishOptions options = this->options();
@@ -150,7 +154,7 @@ TEST_F(KitforgePublish, LauncherInsideTheClientFolderSharesItsObject) {
 
 // Publishes once at `firstNow`, lets `change` alter the client, publishes at `secondNow`.
 class KitforgeRepublish : public KitforgeFixture {
-protected:
+  protected:
     void SetUp() override {
         writeClientFile("same.txt", "unchanged");
         writeClientFile("changed.txt", "version 1");
@@ -209,8 +213,9 @@ TEST_F(KitforgeRepublish, RebuildsALostObjectButKeepsItsTimestamp) {
 }
 
 TEST_F(KitforgeRepublish, RefusesToGoOnFromAnUnreadableFilesXml) {
-    for (const char* broken : {"<files><normal path=\"a\"", "<files><normal path=\"a\" hash=\"0\" "
-                                                            "timestamp=\"zz\"/></files>"}) {
+    for (const char* broken : {"<files><normal path=\"a\"",
+                               "<files><normal path=\"a\" hash=\"0\" "
+                               "timestamp=\"zz\"/></files>"}) {
         writeFile(area() / "files.xml", broken);
         writeClientFile("changed.txt", "version 3");
         const auto before = areaFiles();
@@ -224,12 +229,9 @@ TEST_F(KitforgeRepublish, RefusesUnpublishableNamesWithoutWritingAnything) {
         const char* path;
         const char* reason;
     } cases[] = {
-        {"Data/back\\slash.bmd", "backslash"},
-        {"Data/star*.bmd", "\"*\""},
-        {"Data/latin1-\xE9.bmd", "UTF-8"},
-        {"Same.txt", "letter case"},
-        {"files.xml/x.txt", "files.xml"},
-        {"changed.txt.bz2/x.txt", "clash"},
+        {"Data/back\\slash.bmd", "backslash"}, {"Data/star*.bmd", "\"*\""},
+        {"Data/latin1-\xE9.bmd", "UTF-8"},     {"Same.txt", "letter case"},
+        {"files.xml/x.txt", "files.xml"},      {"changed.txt.bz2/x.txt", "clash"},
     };
     writeClientFile("changed.txt", "version 2");
     const auto before = areaFiles();
@@ -260,8 +262,9 @@ TEST_F(KitforgePublish, RefusesAnAreaInsideTheClientFolder) {
 
 TEST_F(KitforgePublish, CompressesManyFilesOnSeveralThreads) {
     for (int i = 0; i < 300; ++i) {
-        writeClientFile("d" + std::to_string(i % 7) + "/f" + std::to_string(i) + ".dat",
-                        std::string(static_cast<std::size_t>(i * 37), static_cast<char>('a' + i % 26)));
+        writeClientFile(
+            "d" + std::to_string(i % 7) + "/f" + std::to_string(i) + ".dat",
+            std::string(static_cast<std::size_t>(i * 37), static_cast<char>('a' + i % 26)));
     }
     PublishOptions options = this->options();
     options.workers = 4;

@@ -20,10 +20,9 @@ ClientListing listClientFolder(const std::filesystem::path& clientFolder) {
             listing.skipped.push_back(relative);
         }
     }
-    std::sort(listing.files.begin(), listing.files.end(),
-              [](const ClientFile& a, const ClientFile& b) {
-                  return a.relativePath < b.relativePath;
-              });
+    std::sort(
+        listing.files.begin(), listing.files.end(),
+        [](const ClientFile& a, const ClientFile& b) { return a.relativePath < b.relativePath; });
     std::sort(listing.skipped.begin(), listing.skipped.end());
     return listing;
 }

@@ -15,7 +15,7 @@ struct ClientFile {
 };
 
 struct ClientListing {
-    std::vector<ClientFile> files;  // sorted by relative path
+    std::vector<ClientFile> files;     // sorted by relative path
     std::vector<std::string> skipped;  // relative paths that are neither files nor folders
 };
 

@@ -11,8 +11,8 @@ namespace valmora::kitforge {
 
 // One published file as files.xml describes it.
 struct ManifestEntry {
-    std::string path;  // relative to the client folder, "\" separators, UTF-8
-    std::string hash;  // MD5 of the file, 32 lower-case hexadecimal digits
+    std::string path;             // relative to the client folder, "\" separators, UTF-8
+    std::string hash;             // MD5 of the file, 32 lower-case hexadecimal digits
     std::int64_t objectSize = 0;  // bytes of the file's .bz2 object in the area
     TimestampBits timestamp = 0;
     bool critical = false;

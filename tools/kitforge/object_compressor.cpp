@@ -16,7 +16,7 @@ constexpr std::size_t kPieceSize = 256 * 1024;
 constexpr int kBlockSize100k = 9;
 
 class Compressor {
-public:
+  public:
     Compressor() {
         if (BZ2_bzCompressInit(&stream_, kBlockSize100k, 0, 0) != BZ_OK) {
             throw std::runtime_error("cannot start bzip2 compression");
@@ -50,7 +50,7 @@ public:
         }
     }
 
-private:
+  private:
     bz_stream stream_{};
     std::vector<char> output_ = std::vector<char>(kPieceSize);
 };

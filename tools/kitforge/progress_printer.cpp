@@ -13,8 +13,8 @@ void ProgressPrinter::operator()(const PublishProgress& progress) {
     nextLine_ = now + std::chrono::seconds(1);
     const double percent =
         progress.bytesTotal == 0 ? 100.0 : 100.0 * progress.bytesDone / progress.bytesTotal;
-    std::fprintf(out_, "kitforge: %zu/%zu files, %.0f%%\n", progress.filesDone,
-                 progress.filesTotal, percent);
+    std::fprintf(out_, "kitforge: %zu/%zu files, %.0f%%\n", progress.filesDone, progress.filesTotal,
+                 percent);
     std::fflush(out_);
 }
 

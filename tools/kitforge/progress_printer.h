@@ -10,11 +10,11 @@ namespace valmora::kitforge {
 // Prints "kitforge: F/T files, P%" lines to `out`, at most one a second and none during the
 // first second, so that short runs stay quiet and long ones show they are alive.
 class ProgressPrinter {
-public:
+  public:
     explicit ProgressPrinter(std::FILE* out);
     void operator()(const PublishProgress& progress);
 
-private:
+  private:
     std::FILE* out_;
     std::chrono::steady_clock::time_point nextLine_;
 };

@@ -11,11 +11,11 @@ namespace valmora::kitforge {
 
 // A publish refused before anything was written; `problems` says why, one line each.
 class PublishRefused : public std::runtime_error {
-public:
+  public:
     explicit PublishRefused(std::vector<std::string> problems);
     const std::vector<std::string>& problems() const { return problems_; }
 
-private:
+  private:
     std::vector<std::string> problems_;
 };
 

@@ -58,8 +58,9 @@ std::string previousHash(const Job& job) {
 }
 
 std::int64_t previousObjectSize(const Job& job) {
-    return job.previous ? job.previous->objectSize
-                        : job.previousSelf ? job.previousSelf->objectSize : 0;
+    return job.previous       ? job.previous->objectSize
+           : job.previousSelf ? job.previousSelf->objectSize
+                              : 0;
 }
 
 // Digests the source and compresses it unless the previous object can be kept.
@@ -68,9 +69,9 @@ void bringObjectUpToDate(Job& job, const fs::path& areaFolder) {
     job.contentChanged = job.hash != previousHash(job);
     const fs::path object = areaFolder / job.objectPath;
     std::error_code error;
-    const bool objectIntact = fs::is_regular_file(object, error) &&
-                              static_cast<std::int64_t>(fs::file_size(object, error)) ==
-                                  previousObjectSize(job);
+    const bool objectIntact =
+        fs::is_regular_file(object, error) &&
+        static_cast<std::int64_t>(fs::file_size(object, error)) == previousObjectSize(job);
     if (!job.contentChanged && objectIntact && previousObjectSize(job) > 0) {
         job.objectSize = previousObjectSize(job);
         return;
@@ -85,7 +86,7 @@ void bringObjectUpToDate(Job& job, const fs::path& areaFolder) {
 }
 
 class Publisher {
-public:
+  public:
     Publisher(const PublishOptions& options, const ProgressCallback& progress)
         : options_(options), progress_(progress) {}
 
@@ -109,7 +110,7 @@ public:
         return summary_;
     }
 
-private:
+  private:
     void warnAboutUnusedGlobs(const ClientListing& listing) {
         auto warn = [&](const std::vector<std::string>& globs, const char* option) {
             for (const std::string& glob : globs) {
@@ -241,8 +242,8 @@ private:
         }
         if (options_.selfFile) {
             const Job& job = jobs_.back();
-            manifest.self = SelfEntry{options_.selfFile->filename().string(), job.hash,
-                                      job.objectSize};
+            manifest.self =
+                SelfEntry{options_.selfFile->filename().string(), job.hash, job.objectSize};
         }
         summary_.files = manifest.entries.size();
         return manifest;
