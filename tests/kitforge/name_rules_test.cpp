@@ -31,6 +31,8 @@ TEST(KitforgeNameRules, RefusesNamesThatCannotRoundTrip) {
     EXPECT_TRUE(nameProblem("Data/back\\slash.bmd"));
     EXPECT_TRUE(nameProblem("Data/star*.bmd"));
     EXPECT_TRUE(nameProblem("Data/\xE9t\xE9.bmd"));
+    EXPECT_TRUE(nameProblem("Data/line\nbreak.bmd"));
+    EXPECT_TRUE(nameProblem("Data/bell\x07.bmd"));
     EXPECT_FALSE(nameProblem(std::string(kMaxPathBytes, 'a')));
     EXPECT_TRUE(nameProblem(std::string(kMaxPathBytes + 1, 'a')));
 }

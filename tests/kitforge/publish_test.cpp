@@ -230,8 +230,9 @@ TEST_F(KitforgeRepublish, RefusesUnpublishableNamesWithoutWritingAnything) {
         const char* reason;
     } cases[] = {
         {"Data/back\\slash.bmd", "backslash"}, {"Data/star*.bmd", "\"*\""},
-        {"Data/latin1-\xE9.bmd", "UTF-8"},     {"Same.txt", "letter case"},
-        {"files.xml/x.txt", "files.xml"},      {"changed.txt.bz2/x.txt", "clash"},
+        {"Data/latin1-\xE9.bmd", "UTF-8"},     {"Data/tab\there.bmd", "control character"},
+        {"Same.txt", "letter case"},           {"files.xml/x.txt", "files.xml"},
+        {"changed.txt.bz2/x.txt", "clash"},
     };
     writeClientFile("changed.txt", "version 2");
     const auto before = areaFiles();

@@ -73,6 +73,11 @@ std::optional<std::string> nameProblem(const std::string& path) {
     if (path.find('*') != std::string::npos) {
         return "the name holds a \"*\"";
     }
+    for (char c : path) {
+        if (static_cast<unsigned char>(c) < 0x20) {
+            return "the name holds a control character";
+        }
+    }
     if (path.size() > kMaxPathBytes) {
         return "the path is longer than " + std::to_string(kMaxPathBytes) + " bytes";
     }

@@ -14,7 +14,8 @@ bool isValidUtf8(const std::string& text);
 
 // Why the launcher could not get the relative path `path` ("/" separators) back from a manifest
 // unchanged, or nothing when it can: backslashes are its folder separator, "*" separates the
-// names of a batch request, and manifests are UTF-8.
+// names of a batch request, manifests are UTF-8, and control characters have no place in XML
+// 1.0 text (nor in the names of the clients' own Windows file systems).
 std::optional<std::string> nameProblem(const std::string& path);
 
 // Groups of paths that differ only in letter case. The launcher keeps only one path of each
