@@ -41,13 +41,14 @@ QString sizeText(std::int64_t bytesReceived, std::int64_t pendingBytes) {
         return bytes > 1000000000 ? QString::asprintf("%.1f GB", bytes * 1e-9)
                                   : QString::asprintf("%.0f MB", bytes * 1e-6);
     };
-    QString text = amount(bytesReceived) + QStringLiteral(" of ") + amount(pendingBytes);
-    // Without a known total (a launcher object published without its size) no share is shown.
-    if (pendingBytes > 0) {
-        const std::int64_t percent = (100 * bytesReceived) / pendingBytes;
-        text += QString::asprintf(" (%u%%)", static_cast<unsigned>(percent));
+    // Without a known total (a launcher object published without its size) only the amount
+    // received is shown.
+    if (pendingBytes <= 0) {
+        return amount(bytesReceived);
     }
-    return text;
+    const std::int64_t percent = (100 * bytesReceived) / pendingBytes;
+    return amount(bytesReceived) + QStringLiteral(" of ") + amount(pendingBytes) +
+           QString::asprintf(" (%u%%)", static_cast<unsigned>(percent));
 }
 
 std::size_t onObjectData(char* data, std::size_t size, std::size_t count, void* pass) {

@@ -1,0 +1,63 @@
+#include "pass_harness.h"
+#include "php_server.h"
+#include "temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <QThread>
+
+#include <stdexcept>
+
+namespace valmora {
+namespace {
+
+TEST(UiCallQueue, CallsRunOnTheOwnerThreadInOrderAndCarryErrors) {
+    UiCallQueue queue;
+    std::vector<int> seen;
+    bool allOnOwner = true;
+    bool errorArrived = false;
+    std::atomic<bool> done{false};
+    std::unique_ptr<QThread> worker(QThread::create([&] {
+        for (int i = 0; i < 200; ++i) {
+            queue.call([&, i] {
+                allOnOwner = allOnOwner && queue.onOwnerThread();
+                seen.push_back(i);
+            });
+        }
+        try {
+            queue.call([] { throw std::runtime_error("shown"); });
+        } catch (const std::runtime_error&) {
+            errorArrived = true;
+        }
+        done = true;
+        queue.notify();
+    }));
+    worker->start();
+    queue.serveUntil([&] { return done.load(); });
+    worker->wait();
+    ASSERT_EQ(seen.size(), 200u);
+    for (int i = 0; i < 200; ++i) {
+        EXPECT_EQ(seen[i], i);
+    }
+    EXPECT_TRUE(allOnOwner);
+    EXPECT_TRUE(errorArrived);
+}
+
+// Destroying a running pass blocks the owner until the pass ends; the pass keeps making
+// synchronous calls meanwhile (status, message box, end of pass), which the waiting owner serves.
+TEST(UiCallQueue, DestroyingARunningPassServesItsCalls) {
+    test::TempDir dir;
+    test::PassHarness harness(dir.path());
+    const std::string unreachable =
+        "http://127.0.0.1:" + std::to_string(test::freeLoopbackPort()) + "/";
+    auto pass = std::make_unique<TDownloaderThread>(harness.settings(unreachable),
+                                                    &harness.savedTimestamp, harness.queue);
+    pass->start();
+    pass.reset();
+    EXPECT_EQ(harness.view.messageLines(), QStringList{"Unable to download...: "});
+    EXPECT_EQ(harness.view.statusText, QStringLiteral("Could not update files"));
+    EXPECT_TRUE(harness.view.controlsEnabled);
+}
+
+}  // namespace
+}  // namespace valmora
