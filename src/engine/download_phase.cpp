@@ -194,7 +194,7 @@ std::string urlFormOfPath(const QString& path) {
 std::string compressList(const std::string& text) {
     unsigned int destLen = static_cast<unsigned int>(text.size() * 1.01 + 1) + 600;
     std::string dest(destLen, '\0');
-    std::vector<char> source(text.begin(), text.end());
+    std::string source = text;  // the library takes a mutable buffer
     const unsigned int sourceLen = static_cast<unsigned int>(source.size());
     const int blockSize100k = 9, verbosity = 0, workFactor = 0;
     VALMORA_ASSERT(BZ2_bzBuffToBuffCompress(dest.data(), &destLen, source.data(), sourceLen,

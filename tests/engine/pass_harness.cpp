@@ -6,7 +6,6 @@ namespace valmora::test {
 
 void RecordingView::setTotalPosition(std::uint64_t position) {
     totalPosition_ = position;
-    totalPositions.push_back(position);
     if (onProgress) {
         onProgress();
     }

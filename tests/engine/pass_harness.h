@@ -51,7 +51,6 @@ class RecordingView : public PassView {
     QStringList messageLines() const;
 
     std::uint64_t filePosition = 0, fileMax = 0;
-    std::vector<std::uint64_t> totalPositions;
     QString statusText, downloadText, speedText;
     QStringList statusHistory, downloadHistory;
     int statusTag = 1;

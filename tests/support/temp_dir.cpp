@@ -44,7 +44,7 @@ std::string readFile(const std::filesystem::path& file) {
 std::string bzip2(const std::string& bytes) {
     unsigned int length = static_cast<unsigned int>(bytes.size() + bytes.size() / 100 + 600);
     std::string out(length, '\0');
-    std::vector<char> source(bytes.begin(), bytes.end());
+    std::string source = bytes;  // a mutable copy; data() is valid even when empty
     if (BZ2_bzBuffToBuffCompress(out.data(), &length, source.data(),
                                  static_cast<unsigned int>(source.size()), 9, 0, 0) != BZ_OK) {
         throw std::runtime_error("bzip2 compression failed");
