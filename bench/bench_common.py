@@ -76,7 +76,7 @@ def accepts(port):
 
 # One line per answered request, e.g. "[Wed Dec 16 10:00:00 2026] 127.0.0.1:40000 [200]:
 # POST /area/download.php"; the "Accepted" and "Closing" lines of a connection do not count.
-REQUEST_LINE = re.compile(r"\[\d{3}\]: (\S+) (\S+)")
+REQUEST_LINE = re.compile(r"\[(\d{3})\]: (\S+) (\S+)")
 
 
 class PhpServer:
@@ -119,13 +119,16 @@ class PhpServer:
     def url(self, area=""):
         return f"http://127.0.0.1:{self.port}/{area}"
 
-    def requests(self):
-        """(method, target) of every request answered so far."""
-        text = self.log.read_text(errors="replace")
-        return [match.groups() for match in REQUEST_LINE.finditer(text)]
+    def log_mark(self):
+        """Where the request log ends now; requests(since=mark) then counts only later ones."""
+        return self.log.stat().st_size
 
-    def forget_requests(self):
-        self.log.write_bytes(b"")
+    def requests(self, since=0):
+        """(status, method, target) of every request answered after the mark `since`."""
+        with open(self.log, "rb") as log:
+            log.seek(since)
+            text = log.read().decode(errors="replace")
+        return [match.groups() for match in REQUEST_LINE.finditer(text)]
 
 
 def timed(command, expect_status=0, **options):
