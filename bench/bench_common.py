@@ -2,8 +2,10 @@
 server on loopback, timing, and the result lines."""
 
 import argparse
+import collections
 import os
 import re
+import resource
 import shutil
 import signal
 import socket
@@ -131,22 +133,27 @@ class PhpServer:
         return [match.groups() for match in REQUEST_LINE.finditer(text)]
 
 
-def timed(command, expect_status=0, **options):
-    """Runs the command and returns its wall time in seconds; stops the benchmark when it ends
-    with another status."""
+Measurement = collections.namedtuple("Measurement", "wall cpu")
+
+
+def measured(command, expect_status=0, **options):
+    """Runs the command and returns its wall time and the CPU time (user + system) of it and
+    its children in seconds; stops the benchmark when it ends with another status."""
+    before = resource.getrusage(resource.RUSAGE_CHILDREN)
     start = time.perf_counter()
     finished = subprocess.run(command, **options)
-    seconds = time.perf_counter() - start
+    wall = time.perf_counter() - start
+    after = resource.getrusage(resource.RUSAGE_CHILDREN)
     if finished.returncode != expect_status:
         sys.exit(f"{command[0]} ended with status {finished.returncode} "
                  f"(expected {expect_status})")
-    return seconds
+    cpu = (after.ru_utime - before.ru_utime) + (after.ru_stime - before.ru_stime)
+    return Measurement(wall, cpu)
 
 
-def best_time(runs, measure):
-    """The shortest of `runs` calls of measure(), and all of them, to show the noise."""
-    times = [measure() for _ in range(max(1, runs))]
-    return min(times), times
+def timed(command, expect_status=0, **options):
+    """The wall time of the command, as measured() runs it."""
+    return measured(command, expect_status, **options).wall
 
 
 def warm_page_cache(files):
