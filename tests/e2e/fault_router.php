@@ -3,6 +3,8 @@
 // faults on demand, read from "faults.json" beside the area folder:
 //   {"cut": ["/big.bin.bz2"]}   sends the first half of that object, then drops the connection
 //   {"slow": ["/big.bin.bz2"]}  sends that object in small pieces with pauses
+// Every request is logged to "requests.log" beside the area folder: the method, the path and,
+// for batches, the names asked for.
 $area = $_SERVER['DOCUMENT_ROOT'];
 $path = rawurldecode(parse_url($_SERVER['REQUEST_URI'], PHP_URL_PATH));
 $faults = json_decode((string) @file_get_contents(dirname($area) . '/faults.json'), true) ?: [];
@@ -24,6 +26,12 @@ function sendObject(string $file, int $limit, int $piece, int $pauseMicroseconds
     }
     fclose($handle);
 }
+
+$logged = $_SERVER['REQUEST_METHOD'] . ' ' . $path;
+if (isset($_POST['files']) && is_string($_POST['files'])) {
+    $logged .= ' ' . str_replace('*', ' ', (string) bzdecompress($_POST['files']));
+}
+file_put_contents(dirname($area) . '/requests.log', $logged . "\n", FILE_APPEND | LOCK_EX);
 
 $file = $area . $path;
 if (in_array($path, $faults['cut'] ?? [], true) && is_file($file)) {

@@ -1,0 +1,127 @@
+// valmora-update as a player's script or an operator's CI runs it.
+#include "e2e_fixture.h"
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <random>
+#include <thread>
+
+namespace valmora::test {
+namespace {
+
+class CommandLine : public PassFixture {
+  protected:
+    struct Result {
+        int exitCode;
+        std::string out;
+        std::string err;
+    };
+
+    pid_t start(const std::vector<std::string>& arguments) {
+        std::vector<std::string> argv = {VALMORA_UPDATE_BINARY};
+        argv.insert(argv.end(), arguments.begin(), arguments.end());
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            const std::string out = (root.path() / "stdout").string();
+            const std::string err = (root.path() / "stderr").string();
+            std::freopen(out.c_str(), "w", stdout);
+            std::freopen(err.c_str(), "w", stderr);
+            std::vector<char*> pointers;
+            for (std::string& argument : argv) {
+                pointers.push_back(argument.data());
+            }
+            pointers.push_back(nullptr);
+            ::execv(pointers[0], pointers.data());
+            ::_exit(127);
+        }
+        return pid;
+    }
+
+    Result finish(pid_t pid) {
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, readFile(root.path() / "stdout"),
+                readFile(root.path() / "stderr")};
+    }
+
+    Result run(const std::vector<std::string>& arguments) { return finish(start(arguments)); }
+
+    std::vector<std::string> inClient(std::vector<std::string> arguments) {
+        arguments.insert(arguments.begin(), {"--dir", client().string()});
+        arguments.push_back(base());
+        return arguments;
+    }
+};
+
+TEST_F(CommandLine, VerifyListsWhatWouldBeFetchedAndAPassFetchesIt) {
+    area.add("Data\\a.bmd", "a").add("b.dll", "bb", {true});
+    area.writeManifest();
+
+    Result verify = run(inClient({"--verify"}));
+    EXPECT_EQ(verify.exitCode, 1);
+    EXPECT_EQ(verify.out, "b.dll\t" + std::to_string(bzip2("bb").size()) + "\nData\\a.bmd\t" +
+                              std::to_string(bzip2("a").size()) + "\n");
+    EXPECT_FALSE(std::filesystem::exists(client() / "data.dat")) << "--verify writes nothing";
+
+    Result pass = run(inClient({"--client-exe", "Game\\game.exe"}));
+    EXPECT_EQ(pass.exitCode, 0) << pass.err;
+    EXPECT_NE(pass.err.find("Download complete, You may start the game"), std::string::npos);
+    EXPECT_EQ(clientFile("Data/a.bmd"), "a");
+    EXPECT_TRUE(std::filesystem::exists(client() / "Game/data.dat"));
+
+    verify = run(inClient({"--verify", "--full-check", "--client-exe", "Game\\game.exe"}));
+    EXPECT_EQ(verify.exitCode, 0);
+    EXPECT_EQ(verify.out, "");
+}
+
+TEST_F(CommandLine, FailuresBecomeCaptionLinesAndExitStatusTwo) {
+    writeFile(areaFolder() / "files.xml", "<files><timestamp/></files>");
+    Result refused = run(inClient({}));
+    EXPECT_EQ(refused.exitCode, 2);
+    EXPECT_NE(refused.err.find("Error in XML file!: Invalid XML (contains <timestamp />)!"),
+              std::string::npos)
+        << refused.err;
+
+    Result unreachable = run({"--dir", client().string(),
+                              "http://127.0.0.1:" + std::to_string(freeLoopbackPort()) + "/"});
+    EXPECT_EQ(unreachable.exitCode, 2);
+    EXPECT_NE(unreachable.err.find("Unable to download...: \n"), std::string::npos);
+
+    EXPECT_EQ(run({"--dir"}).exitCode, 2);
+    Result slashless = run({"--dir", client().string(), "http://127.0.0.1:1/area"});
+    EXPECT_EQ(slashless.exitCode, 1);
+    EXPECT_NE(slashless.err.find("Error: Address is not ending with \"/\"!"), std::string::npos);
+}
+
+TEST_F(CommandLine, CtrlCStopsThePassWithoutPartialFiles) {
+    // A large object (fetched by its own request), served in small pieces with pauses: the
+    // transfer takes far longer than the test waits.
+    std::mt19937 generator(5);
+    std::string big(9500000, '\0');
+    for (char& byte : big) {
+        byte = static_cast<char>(generator());
+    }
+    area.add("big.bin", big);
+    area.writeManifest();
+    setFaults(R"({"slow": ["/big.bin.bz2"]})");
+
+    const pid_t pid = start(inClient({}));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (readFile(root.path() / "stderr").find("Downloading big.bin") == std::string::npos &&
+           std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ::kill(pid, SIGINT);
+    const Result stopped = finish(pid);
+    EXPECT_EQ(stopped.exitCode, 3) << stopped.err;
+    EXPECT_NE(stopped.err.find("Download pasued"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(client() / "big.bin"));
+    EXPECT_FALSE(std::filesystem::exists(client() / ".big.bin.part"));
+}
+
+}  // namespace
+}  // namespace valmora::test
