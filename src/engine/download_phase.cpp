@@ -78,6 +78,7 @@ int fetchLargeObjects(TDownloaderThread& pass) {
         curl_easy_setopt(handle, CURLOPT_WRITEDATA, &pass);
         curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &onObjectData);
         curl_easy_setopt(handle, CURLOPT_URL, pass.currentUrl.c_str());
+        pass.writer.beginRequest();
         const CURLcode result = curl_easy_perform(handle);
         curl_easy_cleanup(handle);
         if (result == CURLE_OK && pass.currentFile != requested) {
@@ -110,6 +111,7 @@ struct BatchSeries {
     bool send(const std::string& names) {
         body = "files=" + percentEncode(compressList(names));
         curl_easy_setopt(transferHandle, CURLOPT_POSTFIELDS, body.c_str());
+        pass.writer.beginRequest();
         return curl_easy_perform(transferHandle) == CURLE_OK;
     }
 
@@ -145,9 +147,9 @@ struct BatchSeries {
                 ++i;
                 continue;
             }
-            // A reply that ended early without a transfer error counts as one that was not an
-            // object: the series starts again at the entry that was being received, once.
-            const bool text = !ok ? pass.writer.lastBzResult() == BZ_DATA_ERROR_MAGIC : true;
+            // A reply that was a server's text, or that ended early without a transfer error,
+            // is asked for again from the entry that was being received, once per entry.
+            const bool text = ok || pass.writer.lastBzResult() == BZ_DATA_ERROR_MAGIC;
             if (pass.writer.outputState() != ObjectWriter::OutputState::Closed && mayRetry(text)) {
                 i = reached;
                 continue;

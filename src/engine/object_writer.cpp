@@ -222,6 +222,9 @@ std::size_t ObjectWriter::handle(TDownloaderThread& pass, const char* data, std:
         state_ = OutputState::Closed;
         return 0;
     }
+    if (readingText_) {
+        return appendServerText(data, n);
+    }
     if (pass.bytesReceived == 0 && !beginFirstEntry(pass)) {
         return 0;
     }
@@ -244,17 +247,30 @@ std::size_t ObjectWriter::handle(TDownloaderThread& pass, const char* data, std:
             }
         } else if (lastBzResult_ == BZ_DATA_ERROR_MAGIC) {
             // Not an object: a server's text. The entry stays current and can be fetched again.
+            // The rest of the reply is read as part of the text, so that a message split over
+            // several pieces arrives whole; the caller sees that no object came.
             const std::size_t offset = n - before;
             serverMessage() = QString::fromUtf8(data + offset, static_cast<qsizetype>(n - offset));
             endDecompression();
             startEntry();
             pass.bytesReceived += static_cast<std::int64_t>(offset);
-            return 0;
+            readingText_ = true;
+            return n;
         } else {
             return failDecompression(pass, data, n);
         }
     }
     reportProgress(pass, n);
+    return n;
+}
+
+// A server's message is short; a long reply that is not an object is cut off.
+std::size_t ObjectWriter::appendServerText(const char* data, std::size_t n) {
+    constexpr qsizetype kLongestMessage = 65536;
+    if (serverMessage().size() >= kLongestMessage) {
+        return 0;
+    }
+    serverMessage() += QString::fromUtf8(data, static_cast<qsizetype>(n));
     return n;
 }
 

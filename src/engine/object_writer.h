@@ -49,6 +49,9 @@ class ObjectWriter {
     // Closes the output file and removes what was written of it (the real name is untouched).
     void abandon();
 
+    // Called before each request: a reply starts out as objects, not as text.
+    void beginRequest() { readingText_ = false; }
+
     // The next first entry of a request series is written to `target` instead of its own path.
     void setFirstTarget(const std::filesystem::path& target) { firstTarget_ = target; }
 
@@ -64,6 +67,7 @@ class ObjectWriter {
     void endDecompression();
     std::size_t failDecompression(TDownloaderThread& pass, const char* data, std::size_t n);
     void reportProgress(TDownloaderThread& pass, std::size_t n);
+    std::size_t appendServerText(const char* data, std::size_t n);
 
     OutputState state_ = OutputState::Unset;
     int fd_ = -1;
@@ -74,6 +78,7 @@ class ObjectWriter {
     bool decompressing_ = false;
     MD5_CTX md5Context_{};
     int lastBzResult_ = 0;
+    bool readingText_ = false;  // the reply turned out to be a server's text
     bool digestMismatch_ = false;
     int mismatchCount_ = 0;
 };

@@ -64,6 +64,7 @@ int updateSelf(TDownloaderThread& pass, const File& selfEntry) {
     curl_easy_setopt(transferHandle, CURLOPT_WRITEDATA, &pass);
     curl_easy_setopt(transferHandle, CURLOPT_WRITEFUNCTION, &onObjectData);
     pass.transferStart = std::chrono::steady_clock::now();
+    pass.writer.beginRequest();
     const CURLcode result = curl_easy_perform(transferHandle);
     pass.writer.setFirstTarget({});
     const bool received = result == CURLE_OK && pass.currentFile != &list.front();

@@ -91,14 +91,18 @@ TEST_F(ObjectWriterTest, StreamsMayBeSplitAnywhereAcrossPieces) {
 TEST_F(ObjectWriterTest, AMissingReplyIsKeptAsServerMessage) {
     test::writeFile(dir / "a.bmd", "old");
     expectObjects({{"a.bmd", "new content"}});
-    const std::string reply = "Missing:a.bmd.bz2";
-    EXPECT_FALSE(feed(reply, reply.size()));
+    // The text may arrive in several pieces; the whole of it is kept.
+    pass->writer.beginRequest();
+    EXPECT_TRUE(feed("Missing:", 8));
+    EXPECT_TRUE(feed("a.bmd.bz2", 9));
     EXPECT_EQ(pass->writer.lastBzResult(), -5);
-    EXPECT_EQ(serverMessage(), QString::fromStdString(reply));
+    EXPECT_EQ(serverMessage(), QStringLiteral("Missing:a.bmd.bz2"));
+    EXPECT_EQ(pass->currentFile, &pass->fileList.front()) << "no object arrived";
     EXPECT_EQ(pass->bytesReceived, 0) << "the next request starts the entry anew";
     EXPECT_EQ(test::readFile(dir / "a.bmd"), "old");
 
     // The same entry fetched again by the next request.
+    pass->writer.beginRequest();
     ASSERT_TRUE(feed(body, 100));
     EXPECT_EQ(test::readFile(dir / "a.bmd"), "new content");
     EXPECT_TRUE(noTemporaryFiles());
