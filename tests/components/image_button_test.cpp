@@ -1,4 +1,6 @@
 #include "image_button.h"
+#include "image_pack.h"
+#include "image_resources.h"
 #include "qt_test_app.h"
 
 #include <QEnterEvent>
@@ -240,6 +242,33 @@ TEST_F(ImageButtonTest, SetEnabledShowsThePlainPicturesAndADisabledButtonIgnores
     EXPECT_EQ(button_.visualState(), TImgBtn::vsUp);
     EXPECT_EQ(button_.picture().height(), kH * kFrames);
     EXPECT_TRUE(button_.Enabled());
+}
+
+TEST_F(ImageButtonTest, TheShippedStartStripsPlayAsSixtyFrames) {
+    initImageResources();
+    const TPngPack pack(QStringLiteral("1"));
+    button_.SetFramesCount(kFrames);
+    for (const int base : {0, 100}) {
+        PngImage disabled;
+        PngImage up;
+        PngImage over;
+        pack.GetImage(base + 53, disabled);
+        pack.GetImage(base + 54, up);
+        pack.GetImage(base + 55, over);
+        button_.DisPict() = disabled;
+        button_.UpPict() = up;
+        button_.DownPict() = up;
+        button_.OverPict() = over;
+        button_.SetFramesCount(kFrames);  // cut again on the next tick
+        button_.OnTimer();
+        EXPECT_EQ(button_.upFrames().size(), static_cast<std::size_t>(kFrames));
+        EXPECT_EQ(button_.overFrames().size(), static_cast<std::size_t>(kFrames));
+        EXPECT_TRUE(button_.disFrames().empty());
+        EXPECT_TRUE(messages_.empty());
+        // The light sweep changes the colours from frame to frame.
+        EXPECT_NE(*button_.upFrames()[10].png(), *button_.upFrames()[0].png());
+        EXPECT_EQ(button_.size(), QSize(kW, kH));
+    }
 }
 
 }  // namespace

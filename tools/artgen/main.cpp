@@ -77,37 +77,37 @@ void writePictures(const QString& folder) {
         Look look;
     };
     const Named looks[] = {{"normal", Look::normal}, {"over", Look::over}, {"down", Look::down}};
-    struct IconSpec {
+    struct IconKind {
         const char* name;
         Glyph glyph;
         QSize size;
     };
-    for (const IconSpec& spec : {IconSpec{"close", Glyph::close, kCloseButton.size()},
-                                 IconSpec{"minimise", Glyph::minimise, kMinimiseButton.size()},
-                                 IconSpec{"settings", Glyph::settings, kSettingsButton.size()},
-                                 IconSpec{"discord", Glyph::discord, kDiscordButton.size()},
-                                 IconSpec{"facebook", Glyph::facebook, kFacebookButton.size()},
-                                 IconSpec{"instagram", Glyph::instagram, kInstagramButton.size()},
-                                 IconSpec{"twitch", Glyph::twitch, kTwitchButton.size()},
-                                 IconSpec{"youtube", Glyph::youtube, kYouTubeButton.size()}}) {
+    for (const IconKind& kind : {IconKind{"close", Glyph::close, kCloseButton.size()},
+                                 IconKind{"minimise", Glyph::minimise, kMinimiseButton.size()},
+                                 IconKind{"settings", Glyph::settings, kSettingsButton.size()},
+                                 IconKind{"discord", Glyph::discord, kDiscordButton.size()},
+                                 IconKind{"facebook", Glyph::facebook, kFacebookButton.size()},
+                                 IconKind{"instagram", Glyph::instagram, kInstagramButton.size()},
+                                 IconKind{"twitch", Glyph::twitch, kTwitchButton.size()},
+                                 IconKind{"youtube", Glyph::youtube, kYouTubeButton.size()}}) {
         for (const Named& look : looks) {
-            out(QStringLiteral("%1_%2").arg(spec.name, look.name),
-                icon(spec.glyph, spec.size.width(), spec.size.height(), look.look));
+            out(QStringLiteral("%1_%2").arg(kind.name, look.name),
+                icon(kind.glyph, kind.size.width(), kind.size.height(), look.look));
         }
     }
     out(QStringLiteral("settings_disabled"),
         icon(Glyph::settings, kSettingsButton.width(), kSettingsButton.height(), Look::disabled));
-    struct LinkSpec {
+    struct LinkKind {
         const char* name;
         const char* text;
         QSize size;
     };
-    for (const LinkSpec& spec : {LinkSpec{"website", "WEBSITE", kWebsiteButton.size()},
-                                 LinkSpec{"account", "ACCOUNT", kAccountButton.size()},
-                                 LinkSpec{"donate", "DONATE", kDonateButton.size()}}) {
+    for (const LinkKind& kind : {LinkKind{"website", "WEBSITE", kWebsiteButton.size()},
+                                 LinkKind{"account", "ACCOUNT", kAccountButton.size()},
+                                 LinkKind{"donate", "DONATE", kDonateButton.size()}}) {
         for (const Named& look : looks) {
-            out(QStringLiteral("%1_%2").arg(spec.name, look.name),
-                textLink(QString::fromLatin1(spec.text), spec.size.width(), spec.size.height(),
+            out(QStringLiteral("%1_%2").arg(kind.name, look.name),
+                textLink(QString::fromLatin1(kind.text), kind.size.width(), kind.size.height(),
                          look.look));
         }
     }
