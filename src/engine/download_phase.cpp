@@ -23,8 +23,6 @@
 namespace valmora {
 namespace {
 
-const QString kUnableToDownload = QStringLiteral("Unable to download...");
-
 std::size_t indexOf(const FileList& fileList, const File* entry) {
     return static_cast<std::size_t>(entry - fileList.data());
 }
@@ -58,7 +56,7 @@ void ensureClientFolder(TDownloaderThread& pass) {
 
 void failTransfer(TDownloaderThread& pass, const QString& text) {
     pass.writer.abandon();
-    pass.showMessage(text, kUnableToDownload, MessageIcon::Error);
+    pass.showMessage(text, kUnableToDownloadCaption, MessageIcon::Error);
     pass.setStatus(3);
 }
 
@@ -70,7 +68,7 @@ int fetchLargeObjects(TDownloaderThread& pass) {
         CURL* handle = curl_easy_init();
         if (!handle) {
             pass.setStatus(3);
-            pass.showMessage(requested->path, kUnableToDownload, MessageIcon::Error);
+            pass.showMessage(requested->path, kUnableToDownloadCaption, MessageIcon::Error);
             return kDownloadFailed;
         }
         pass.currentUrl =

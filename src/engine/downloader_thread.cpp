@@ -23,12 +23,6 @@ namespace valmora {
 
 CURL* transferHandle = nullptr;
 
-namespace {
-
-const QString kUnableToDownload = QStringLiteral("Unable to download...");
-
-}  // namespace
-
 TDownloaderThread::TDownloaderThread(const DownloadSettings& settings, double* savedTimestampRef,
                                      UiCallQueue& ui)
     : passSettings(settings), savedTimestampRef(savedTimestampRef), ui_(ui) {
@@ -142,7 +136,8 @@ void TDownloaderThread::execute() {
     const double newest = newestTimestamp();
     const bool quickCheck = !(passSettings.fullCheck || saved == 0.0 || newest > saved);
     checkFiles(*this, fileList, quickCheck, saved);
-    orderLargeFirst();
+    // Large entries first; the terminator, being of size 0, stays last.
+    moveToFront(fileList, [](const File& entry) { return entry.size > kLargeFileThreshold; });
 
     if (passSettings.checkOnly) {
         checkResult_ = fileList;
@@ -181,7 +176,7 @@ bool TDownloaderThread::fetchManifest() {
     transferHandle = curl_easy_init();
     if (!transferHandle) {
         setStatus(3);
-        showMessage(QString(), kUnableToDownload, MessageIcon::Error);
+        showMessage(QString(), kUnableToDownloadCaption, MessageIcon::Error);
         return false;
     }
     runOnUi([this] { passSettings.view->setAmountLabelsVisible(true); });
@@ -200,7 +195,7 @@ bool TDownloaderThread::fetchManifest() {
     curl_easy_reset(transferHandle);
     if (result != CURLE_OK) {
         setStatus(3);
-        showMessage(QString(), kUnableToDownload, MessageIcon::Error);
+        showMessage(QString(), kUnableToDownloadCaption, MessageIcon::Error);
         return false;
     }
     report.setStatusText(QString()).setSpeedText(QString());
@@ -221,20 +216,6 @@ double TDownloaderThread::newestTimestamp() const {
         }
     }
     return newest;
-}
-
-// Large entries first, keeping their order among themselves; the terminator stays last.
-void TDownloaderThread::orderLargeFirst() {
-    std::size_t i = 0;
-    while (i < fileList.size() && fileList[i].size > kLargeFileThreshold) {
-        ++i;
-    }
-    for (std::size_t j = i + 1; j < fileList.size(); ++j) {
-        if (fileList[j].size > kLargeFileThreshold) {
-            std::swap(fileList[i], fileList[j]);
-            ++i;
-        }
-    }
 }
 
 void TDownloaderThread::endOfPass() {

@@ -86,7 +86,6 @@ class TDownloaderThread : public QThread {
     bool fetchManifest();
     void endOfPass();
     double newestTimestamp() const;
-    void orderLargeFirst();
 
     UiCallQueue& ui_;
     std::atomic<bool> finished_{false};

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace valmora {
@@ -36,6 +37,22 @@ using FileList = std::vector<File>;
 
 inline ManifestEntries makeManifestEntries() {
     return ManifestEntries(&lessByPath);
+}
+
+// Moves the entries for which `matches` holds to the front, keeping their order among
+// themselves (the order of the others may change).
+template <typename Predicate>
+void moveToFront(FileList& fileList, Predicate matches) {
+    std::size_t i = 0;
+    while (i < fileList.size() && matches(fileList[i])) {
+        ++i;
+    }
+    for (std::size_t j = i + 1; j < fileList.size(); ++j) {
+        if (matches(fileList[j])) {
+            std::swap(fileList[i], fileList[j]);
+            ++i;
+        }
+    }
 }
 
 // Reads a digest text of exactly 32 hexadecimal characters (either case) into entry.hash.

@@ -14,20 +14,6 @@
 namespace valmora {
 namespace {
 
-// Critical entries first, keeping their order among themselves.
-void moveCriticalFirst(FileList& fileList) {
-    std::size_t i = 0;
-    while (i < fileList.size() && fileList[i].critical) {
-        ++i;
-    }
-    for (std::size_t j = i + 1; j < fileList.size(); ++j) {
-        if (fileList[j].critical) {
-            std::swap(fileList[i], fileList[j]);
-            ++i;
-        }
-    }
-}
-
 // Drops the entries marked as needing nothing and sums the sizes of the others.
 std::int64_t keepEntriesToFetch(FileList& fileList) {
     fileList.erase(std::remove_if(fileList.begin(), fileList.end(),
@@ -56,7 +42,7 @@ void checkFiles(TDownloaderThread& pass, FileList& fileList, bool quickCheck,
     if (pass.stopRequested()) {
         return;
     }
-    moveCriticalFirst(fileList);
+    moveToFront(fileList, [](const File& entry) { return entry.critical; });
     pass.runOnUi([&] { pass.passSettings.view->setStatusTag(1); });
     pass.report.setStatusText(pass.languageText(1))
         .setTotalMax(fileList.size())

@@ -56,6 +56,9 @@ class PassView {
 
 namespace valmora {
 
+// Caption of the boxes that tell the player a transfer failed.
+inline const QString kUnableToDownloadCaption = QStringLiteral("Unable to download...");
+
 // Shows a message box (text, caption, icon) and returns once it has been closed.
 using MessageSink = std::function<void(const QString&, const QString&, MessageIcon)>;
 

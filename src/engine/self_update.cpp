@@ -16,12 +16,10 @@
 namespace valmora {
 namespace {
 
-const QString kUnableToDownload = QStringLiteral("Unable to download...");
-
 int refuse(TDownloaderThread& pass, const QString& path) {
     pass.writer.abandon();
     pass.setStatus(3);
-    pass.showMessage(path, kUnableToDownload, MessageIcon::Error);
+    pass.showMessage(path, kUnableToDownloadCaption, MessageIcon::Error);
     return -1;
 }
 

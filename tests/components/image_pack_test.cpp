@@ -1,5 +1,6 @@
 #include "image_pack.h"
 #include "image_resources.h"
+#include "png_bytes.h"
 #include "qt_test_app.h"
 #include "temp_dir.h"
 
@@ -16,13 +17,7 @@
 namespace valmora {
 namespace {
 
-QByteArray encodePng(const QImage& image) {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
+using test::encodePng;
 
 QByteArray pngOf(int w, int h, QRgb colour) {
     QImage image(w, h, QImage::Format_ARGB32);

@@ -1,4 +1,5 @@
 #include "png_image.h"
+#include "png_bytes.h"
 #include "qt_test_app.h"
 
 #include <QBuffer>
@@ -11,13 +12,7 @@
 namespace valmora {
 namespace {
 
-QByteArray encodePng(const QImage& image) {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
+using test::encodePng;
 
 // A 4 × 3 image whose pixel (x, y) has red 10x, green 20y, blue 7, alpha 255 except (3, 2).
 QImage sampleImage() {
