@@ -151,11 +151,6 @@ def measured(command, expect_status=0, **options):
     return Measurement(wall, cpu)
 
 
-def timed(command, expect_status=0, **options):
-    """The wall time of the command, as measured() runs it."""
-    return measured(command, expect_status, **options).wall
-
-
 def warm_page_cache(files):
     """Reads every file once, so that the timed runs do not wait for the disk."""
     for file in files:
