@@ -17,22 +17,14 @@ std::filesystem::path toNative(const QString& component) {
     return std::filesystem::path(component.toStdString());
 }
 
-// The entry of `folder` whose name equals `name` ignoring case; `name` itself when none does.
-std::filesystem::path matchComponent(const std::filesystem::path& folder, const QString& name) {
-    const std::filesystem::path exact = folder / toNative(name);
+QString nameOf(const std::filesystem::path& path) {
+    return QString::fromStdString(path.filename().string());
+}
+
+bool isPresent(const std::filesystem::path& path) {
     std::error_code error;
-    if (std::filesystem::symlink_status(exact, error).type() !=
-        std::filesystem::file_type::not_found) {
-        return exact;
-    }
-    for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end;
-         it.increment(error)) {
-        const QString candidate = QString::fromStdString(it->path().filename().string());
-        if (candidate.compare(name, Qt::CaseInsensitive) == 0) {
-            return it->path();
-        }
-    }
-    return exact;
+    return std::filesystem::symlink_status(path, error).type() !=
+           std::filesystem::file_type::not_found;
 }
 
 }  // namespace
@@ -59,25 +51,62 @@ bool isSafeManifestPath(const QString& path) {
     return true;
 }
 
-std::filesystem::path resolveClientPath(const std::filesystem::path& root, const QString& path) {
-    std::filesystem::path exact = root;
-    for (const QString& part : components(path)) {
+QString folderPart(const QString& path) {
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('\\'));
+    return slash < 0 ? QString() : path.left(slash + 1);
+}
+
+std::filesystem::path ClientFolder::resolve(const QString& manifestPath) {
+    const QStringList parts = components(manifestPath);
+    std::filesystem::path exact = root_;
+    for (const QString& part : parts) {
         exact /= toNative(part);
     }
-    std::error_code error;
-    if (std::filesystem::exists(exact, error)) {
+    if (isPresent(exact)) {
         return exact;
     }
-    std::filesystem::path resolved = root;
-    for (const QString& part : components(path)) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::filesystem::path resolved = root_;
+    for (const QString& part : parts) {
         resolved = matchComponent(resolved, part);
     }
     return resolved;
 }
 
-QString folderPart(const QString& path) {
-    const qsizetype slash = path.lastIndexOf(QLatin1Char('\\'));
-    return slash < 0 ? QString() : path.left(slash + 1);
+std::filesystem::path ClientFolder::matchComponent(const std::filesystem::path& folder,
+                                                   const QString& name) {
+    const std::filesystem::path exact = folder / toNative(name);
+    if (isPresent(exact)) {
+        return exact;
+    }
+    const Listing& names = listing(folder);
+    const auto found = names.constFind(name.toCaseFolded());
+    return found == names.constEnd() ? exact : folder / found.value();
+}
+
+const ClientFolder::Listing& ClientFolder::listing(const std::filesystem::path& folder) {
+    const auto [it, added] = listings_.try_emplace(folder.string());
+    if (added) {
+        std::error_code error;
+        for (std::filesystem::directory_iterator entry(folder, error), end; !error && entry != end;
+             entry.increment(error)) {
+            it->second.insert(nameOf(entry->path()).toCaseFolded(),
+                              entry->path().filename().string());
+        }
+    }
+    return it->second;
+}
+
+void ClientFolder::noteCreated(const std::filesystem::path& path) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const auto it = listings_.find(path.parent_path().string());
+    if (it != listings_.end()) {
+        it->second.insert(nameOf(path).toCaseFolded(), path.filename().string());
+    }
+}
+
+std::filesystem::path resolveClientPath(const std::filesystem::path& root, const QString& path) {
+    return ClientFolder(root).resolve(path);
 }
 
 }  // namespace valmora

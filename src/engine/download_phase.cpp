@@ -210,7 +210,9 @@ void createTargetFolders(TDownloaderThread& pass, const FileList& fileList) {
         if (std::filesystem::is_directory(local, error)) {
             continue;
         }
-        if (!std::filesystem::create_directory(local, error) && error) {
+        if (std::filesystem::create_directory(local, error)) {
+            pass.clientFolder.noteCreated(local);
+        } else if (error) {
             pass.showMessage(folder, QString::number(error.value()), MessageIcon::None);
         }
     }

@@ -25,7 +25,10 @@ CURL* transferHandle = nullptr;
 
 TDownloaderThread::TDownloaderThread(const DownloadSettings& settings, double* savedTimestampRef,
                                      UiCallQueue& ui)
-    : passSettings(settings), savedTimestampRef(savedTimestampRef), ui_(ui) {
+    : passSettings(settings),
+      savedTimestampRef(savedTimestampRef),
+      clientFolder(settings.launcherFolder.toStdString()),
+      ui_(ui) {
     if (!passSettings.baseAddress.endsWith(QLatin1Char('/'))) {
         passSettings.view->showMessage(
             QStringLiteral("Address is not ending with \"/\"! (Did you use Kitforge?)"),
@@ -66,11 +69,11 @@ QString TDownloaderThread::languageText(int n) const {
     return valmora::languageText(passSettings.languageStrings, n);
 }
 
-std::filesystem::path TDownloaderThread::localPath(const QString& manifestPath) const {
-    return resolveClientPath(passSettings.launcherFolder.toStdString(), manifestPath);
+std::filesystem::path TDownloaderThread::localPath(const QString& manifestPath) {
+    return clientFolder.resolve(manifestPath);
 }
 
-std::filesystem::path TDownloaderThread::stateFilePath() const {
+std::filesystem::path TDownloaderThread::stateFilePath() {
     return localPath(folderPart(passSettings.clientExe) + QStringLiteral("data.dat"));
 }
 

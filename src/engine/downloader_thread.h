@@ -1,5 +1,6 @@
 #pragma once
 
+#include "client_paths.h"
 #include "download_settings.h"
 #include "file_entry.h"
 #include "object_writer.h"
@@ -58,8 +59,8 @@ class TDownloaderThread : public QThread {
     // Status n: the status tag becomes n, the status line language text n.
     void setStatus(int n);
     QString languageText(int n) const;
-    std::filesystem::path localPath(const QString& manifestPath) const;
-    std::filesystem::path stateFilePath() const;
+    std::filesystem::path localPath(const QString& manifestPath);
+    std::filesystem::path stateFilePath();
     // File name of the running launcher; empty when the pass does not update the launcher.
     QString launcherFileName() const;
 
@@ -77,6 +78,7 @@ class TDownloaderThread : public QThread {
     std::int64_t bytesReceived = 0;
     std::int64_t speedSampleBytes = 0;
     ObjectWriter writer;
+    ClientFolder clientFolder;  // the launcher's folder, where manifest paths resolve
 
   protected:
     void run() override;

@@ -15,8 +15,8 @@ std::optional<Md5Digest> md5OfStream(std::FILE* file) {
     if (std::fseek(file, 0, SEEK_SET) != 0) {
         std::clearerr(file);
     }
-    // One buffer per call: checkers run concurrently, each digesting its own file.
-    std::vector<unsigned char> buffer(kDigestPieceSize);
+    // One buffer per thread: checkers run concurrently, each digesting its own files.
+    thread_local std::vector<unsigned char> buffer(kDigestPieceSize);
     for (;;) {
         const std::size_t got = std::fread(buffer.data(), 1, buffer.size(), file);
         if (got == 0) {

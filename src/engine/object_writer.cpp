@@ -16,6 +16,7 @@ namespace valmora {
 namespace {
 
 constexpr std::size_t kDecodeBufferSize = 65536;
+constexpr std::chrono::milliseconds kReportInterval(50);
 
 QString errorCaption(int error) {
     return QString::number(error);
@@ -126,6 +127,8 @@ bool ObjectWriter::beginFirstEntry(TDownloaderThread& pass) {
         .setFileMax(static_cast<std::uint64_t>(entry.size))
         .setSpeedText(QString());
     pass.applyReport();
+    reportedEntry_ = pass.currentFile;
+    lastReport_ = std::chrono::steady_clock::now();
     pass.speedSampleBytes = 0;
     return true;
 }
@@ -156,6 +159,8 @@ bool ObjectWriter::finishEntry(TDownloaderThread& pass, std::size_t produced) {
     }
     Md5Digest digest{};
     VALMORA_ASSERT(MD5_Final(digest.data(), &md5Context_) == 1);
+    // Start writing the file back now, so the flush before "data.dat" finds little left to do.
+    ::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
     const int closed = ::close(fd_);
     const int closeError = errno;
     fd_ = -1;
@@ -181,6 +186,8 @@ bool ObjectWriter::finishEntry(TDownloaderThread& pass, std::size_t produced) {
         ::unlink(temporary_.c_str());
         pass.showMessage(entry.path, errorCaption(error), MessageIcon::None);
         return false;
+    } else {
+        pass.clientFolder.noteCreated(target_);
     }
     return beginNextEntry(pass);
 }
@@ -287,7 +294,13 @@ void ObjectWriter::reportProgress(TDownloaderThread& pass, std::size_t n) {
         pass.transferStart = now;
         pass.speedSampleBytes = pass.bytesReceived;
     }
-    pass.applyReport();
+    // Each report waits for the window; a few a second are all the eye can follow. A new entry
+    // is always shown at once. What is held back stays flagged for the next report.
+    if (pass.currentFile != reportedEntry_ || now - lastReport_ >= kReportInterval) {
+        pass.applyReport();
+        reportedEntry_ = pass.currentFile;
+        lastReport_ = now;
+    }
 }
 
 }  // namespace valmora

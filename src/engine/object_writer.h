@@ -7,6 +7,7 @@
 #include <bzlib.h>
 #include <openssl/md5.h>
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -79,6 +80,8 @@ class ObjectWriter {
     MD5_CTX md5Context_{};
     int lastBzResult_ = 0;
     bool readingText_ = false;  // the reply turned out to be a server's text
+    const File* reportedEntry_ = nullptr;
+    std::chrono::steady_clock::time_point lastReport_;
     bool digestMismatch_ = false;
     int mismatchCount_ = 0;
 };

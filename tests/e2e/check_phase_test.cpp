@@ -135,6 +135,23 @@ TEST_F(CheckPhase, PathsMatchExistingFilesWhateverTheirCase) {
     EXPECT_FALSE(std::filesystem::exists(client() / "data/Sound"));
 }
 
+TEST_F(CheckPhase, OneFolderServesEveryCaseOfItsName) {
+    area.add("Data\\a.bin", "a").add("DATA\\b.bin", "b").add("data\\Sub\\c.bin", "c");
+    area.writeManifest();
+    ASSERT_EQ(harness.run(base()), PassOutcome::Completed);
+    std::vector<std::string> folders;
+    for (const auto& item : std::filesystem::directory_iterator(client())) {
+        if (item.is_directory()) {
+            folders.push_back(item.path().filename().string());
+        }
+    }
+    ASSERT_EQ(folders.size(), 1u);
+    const std::filesystem::path folder = client() / folders.front();
+    EXPECT_EQ(readFile(folder / "a.bin"), "a");
+    EXPECT_EQ(readFile(folder / "b.bin"), "b");
+    EXPECT_EQ(readFile(folder / "Sub" / "c.bin"), "c");
+}
+
 TEST_F(CheckPhase, AnEmptyManifestLeavesNothingToDo) {
     writeFile(areaFolder() / "files.xml", "<files/>");
     EXPECT_EQ(harness.run(base()), PassOutcome::Completed);
