@@ -44,14 +44,10 @@ class ImagePackTest : public ::testing::Test {
     }
 };
 
-TEST_F(ImagePackTest, RoundTripThroughTheBuilder) {
+// The pack the imagepack tool builds from `images`. Its scratch folder is gone when this
+// returns, so death tests (which run the test again in a child process) leave nothing behind.
+QByteArray packBuiltByTheTool(const std::vector<std::pair<std::int32_t, QByteArray>>& images) {
     test::TempDir dir;
-    const std::vector<std::pair<std::int32_t, QByteArray>> images = {
-        {-4, pngOf(30, 20, qRgba(200, 10, 10, 255))},
-        {-1, pngOf(3, 5, qRgba(10, 200, 10, 128))},
-        {7, pngOf(1, 1, qRgba(10, 10, 200, 255))},
-        {150, pngOf(16, 17, qRgba(90, 90, 90, 0))},
-    };
     for (const auto& [number, png] : images) {
         test::writeFile(dir / (std::to_string(number) + ".png"), png.toStdString());
     }
@@ -59,10 +55,20 @@ TEST_F(ImagePackTest, RoundTripThroughTheBuilder) {
     const QString out = QString::fromStdString((dir / "pack.bin").string());
     QProcess builder;
     builder.start(IMAGEPACK_EXE, {"build", QString::fromStdString(dir.path().string()), out});
-    ASSERT_TRUE(builder.waitForFinished(30000));
-    ASSERT_EQ(builder.exitCode(), 0) << builder.readAllStandardError().toStdString();
+    EXPECT_TRUE(builder.waitForFinished(30000));
+    EXPECT_EQ(builder.exitCode(), 0) << builder.readAllStandardError().toStdString();
+    return QByteArray::fromStdString(test::readFile(dir / "pack.bin"));
+}
 
-    const QByteArray packed = QByteArray::fromStdString(test::readFile(dir / "pack.bin"));
+TEST_F(ImagePackTest, RoundTripThroughTheBuilder) {
+    const std::vector<std::pair<std::int32_t, QByteArray>> images = {
+        {-4, pngOf(30, 20, qRgba(200, 10, 10, 255))},
+        {-1, pngOf(3, 5, qRgba(10, 200, 10, 128))},
+        {7, pngOf(1, 1, qRgba(10, 10, 200, 255))},
+        {150, pngOf(16, 17, qRgba(90, 90, 90, 0))},
+    };
+    const QByteArray packed = packBuiltByTheTool(images);
+    ASSERT_FALSE(packed.isEmpty());
     TPngPack pack;
     pack.LoadFromBytes(packed);
     ASSERT_EQ(pack.entries().size(), images.size());
