@@ -152,6 +152,13 @@ void TDownloaderThread::execute() {
         return;
     }
 
+    if (stopRequested()) {
+        // Paused before the check ended: the list is not a download list, so nothing is fetched.
+        setStatus(18);
+        outcome_ = PassOutcome::Stopped;
+        endOfPass();
+        return;
+    }
     runOnUi([this] { passSettings.view->setPauseVisible(true); });
     const int downloadResult = downloadFiles(*this, fileList);
     if (downloadResult == 0) {

@@ -174,6 +174,23 @@ TEST_F(FetchPhase, AStopMidTransferLeavesNoPartialFile) {
     EXPECT_TRUE(harness.view.messages.empty());
 }
 
+TEST_F(FetchPhase, AStopDuringTheManifestFetchesNothing) {
+    publishSmallClient();
+    std::string xml = readFile(areaFolder() / "files.xml");
+    writeFile(areaFolder() / "files.xml", xml + "<!--" + std::string(200000, ' ') + "-->");
+    setFaults(R"({"slow": ["/files.xml"]})");
+    harness.view.onProgress = [&] {
+        if (harness.view.statusText == QStringLiteral("Downloading updates list")) {
+            harness.pass->requestInterruption();
+        }
+    };
+    EXPECT_EQ(harness.run(base()), PassOutcome::Stopped);
+    EXPECT_EQ(harness.view.statusText, QStringLiteral("Download pasued"));
+    EXPECT_TRUE(std::filesystem::is_empty(client()));
+    const std::string log = readFile(root.path() / "requests.log");
+    EXPECT_EQ(log, "GET /files.xml\n");
+}
+
 TEST_F(FetchPhase, AConnectionCutMidObjectLeavesTheOldFile) {
     publishSmallClient();
     writeFile(client() / "big.bin", "old big");
