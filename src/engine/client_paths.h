@@ -35,8 +35,6 @@ class ClientFolder {
     // Tells the folder that `path` (below the root) has just been created.
     void noteCreated(const std::filesystem::path& path);
 
-    const std::filesystem::path& root() const { return root_; }
-
   private:
     using Listing = QHash<QString, std::string>;  // case-folded name -> name on disk
 

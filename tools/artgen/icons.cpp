@@ -156,13 +156,22 @@ QImage textLink(const QString& text, int width, int height, Look look) {
     return image;
 }
 
+namespace {
+
+// The rounded channel inside a bar picture, where background and fill are drawn.
+QRectF barGroove(int width, int height) {
+    const qreal inset = height > 10 ? 3 : 1;
+    return QRectF(0, 0, width, height).adjusted(inset, inset, -inset, -inset);
+}
+
+}  // namespace
+
 QImage barBackground(int width, int height) {
     QImage image(width, height, QImage::Format_ARGB32);
     image.fill(QColor(kTroughRgb));
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
-    const qreal inset = height > 10 ? 3 : 1;
-    const QRectF groove = QRectF(0, 0, width, height).adjusted(inset, inset, -inset, -inset);
+    const QRectF groove = barGroove(width, height);
     QLinearGradient g(0, groove.top(), 0, groove.bottom());
     g.setColorAt(0, QColor(4, 3, 3));
     g.setColorAt(1, QColor(30, 24, 20));
@@ -182,8 +191,7 @@ QImage barFill(int width, int height) {
     QImage image = barBackground(width, height);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
-    const qreal inset = height > 10 ? 3 : 1;
-    const QRectF groove = QRectF(0, 0, width, height).adjusted(inset, inset, -inset, -inset);
+    const QRectF groove = barGroove(width, height);
     QLinearGradient g(0, groove.top(), 0, groove.bottom());
     g.setColorAt(0, QColor(255, 226, 140));
     g.setColorAt(0.45, QColor(232, 160, 56));

@@ -32,17 +32,12 @@ void onStopSignal(int) {
     stopSignal = 1;
 }
 
-struct Options {
-    valmora::DownloadSettings settings;
-};
-
 const char kUsage[] =
     "usage: valmora-update [--full-check] [--verify] [--dir DIR] [--client-exe PATH]\n"
     "                      [--self PATH] BASE_URL\n";
 
-std::optional<Options> parseOptions(const QStringList& arguments) {
-    Options options;
-    valmora::DownloadSettings& settings = options.settings;
+std::optional<valmora::DownloadSettings> parseOptions(const QStringList& arguments) {
+    valmora::DownloadSettings settings;
     settings.launcherFolder = QDir::currentPath();
     for (int i = 1; i < arguments.size(); ++i) {
         const QString& argument = arguments[i];
@@ -66,7 +61,7 @@ std::optional<Options> parseOptions(const QStringList& arguments) {
     if (settings.baseAddress.isEmpty() || !QFileInfo(settings.launcherFolder).isDir()) {
         return std::nullopt;
     }
-    return options;
+    return settings;
 }
 
 bool isOwnExecutable(const QString& path) {
@@ -105,12 +100,12 @@ int main(int argc, char** argv) {
     for (int i = 0; i < argc; ++i) {
         arguments.append(QString::fromLocal8Bit(argv[i]));
     }
-    std::optional<Options> options = parseOptions(arguments);
-    if (!options) {
+    std::optional<valmora::DownloadSettings> parsed = parseOptions(arguments);
+    if (!parsed) {
         std::fputs(kUsage, stderr);
         return 2;
     }
-    valmora::DownloadSettings& settings = options->settings;
+    valmora::DownloadSettings& settings = *parsed;
     ConsoleView view;
     settings.view = &view;
     settings.languageStrings = valmora::loadLanguageBlock(valmora::kEnglishBase);
