@@ -84,16 +84,25 @@ REQUEST_LINE = re.compile(r"\[(\d{3})\]: (\S+) (\S+)")
 class PhpServer:
     """`php -S 127.0.0.1:PORT -t ROOT` with its request log written to LOG."""
 
-    def __init__(self, root, log):
+    def __init__(self, root, log, port=None):
+        """`port`: the one port to serve on (a free one when None)."""
         self.root = Path(root)
         self.log = Path(log)
         self.process = None
         self.port = None
+        self.fixed_port = port
 
     def __enter__(self):
+        if self.fixed_port is not None:
+            if accepts(self.fixed_port):
+                sys.exit(f"127.0.0.1:{self.fixed_port} is taken (is a demo or another benchmark "
+                         "running?): free it and run again")
+            if self._launch(self.fixed_port):
+                return self
+            sys.exit(f"PHP's built-in server did not start on 127.0.0.1:{self.fixed_port}")
         # Another process may take the chosen port before PHP binds it; try a few ports.
         for _ in range(5):
-            if self._launch():
+            if self._launch(free_loopback_port()):
                 return self
         sys.exit("PHP's built-in server did not start (is php-cli installed?)")
 
@@ -102,8 +111,8 @@ class PhpServer:
             self.process.send_signal(signal.SIGTERM)
             self.process.wait()
 
-    def _launch(self):
-        self.port = free_loopback_port()
+    def _launch(self, port):
+        self.port = port
         with open(self.log, "wb") as log:
             self.process = subprocess.Popen(
                 ["php", "-S", f"127.0.0.1:{self.port}", "-t", str(self.root)],
