@@ -1,5 +1,7 @@
 #include "launcher_context.h"
 
+#include "client_start.h"
+
 #include <QDesktopServices>
 #include <QMessageBox>
 #include <QUrl>
@@ -40,7 +42,9 @@ LauncherServices desktopServices() {
         _exit(code);
     };
     services.openUrl = [](const QUrl& address) { QDesktopServices::openUrl(address); };
-    services.startClient = [](const QString&, const QString&) { return QString(); };
+    services.startClient = [](const QString& launcherFolder, const QString& clientExe) {
+        return startClient(launcherFolder, clientExe);
+    };
     services.startSystemMove = [](QWidget* window) {
         if (QWindow* handle = window->window()->windowHandle()) {
             handle->startSystemMove();

@@ -1,6 +1,7 @@
 // The main window through update passes: choosing a game, the controls' states, Pause, Full
 // check, Start, Close and the links.
 
+#include "client_start.h"
 #include "image_button.h"
 #include "launcher_fixture.h"
 #include "skin_picture.h"
@@ -136,6 +137,42 @@ TEST_F(ControllerTest, StartLaunchesTheChosenClientAndClosesOrSaysWhyItCannot) {
     EXPECT_EQ(clientStarts.back(), QStringLiteral("MU Valmora\\Main.exe"));
     EXPECT_FALSE(background().isVisible());
     EXPECT_EQ(context.settingsClientExe, QStringLiteral("MU Valmora\\Main.exe"));
+}
+
+// Start through the real client start: a Windows client goes through $WINE, in the launcher's
+// folder; without Wine the player is told why and the launcher stays open.
+TEST_F(ControllerTest, StartRunsAWindowsClientThroughWineOrExplainsWhyNot) {
+    rememberGame("1\r\n");
+    start();
+    ASSERT_TRUE(waitForPassEnd());
+    const auto record = root.path() / "wine-arguments";
+    const auto wine = root.path() / "bin" / "stand-in wine";
+    writeFile(wine, "#!/bin/sh\n{ pwd; for a in \"$@\"; do echo \"$a\"; done; } > '" +
+                        record.string() + ".part' && /bin/mv '" + record.string() + ".part' '" +
+                        record.string() + "'\n");
+    std::filesystem::permissions(wine, std::filesystem::perms::owner_all);
+    QProcessEnvironment environment;
+    // A PATH without Wine, whether or not this machine has it.
+    std::filesystem::create_directories(root.path() / "empty");
+    environment.insert(QStringLiteral("PATH"),
+                       QString::fromStdString((root.path() / "empty").string()));
+    context.services.startClient = [&environment](const QString& folder, const QString& exe) {
+        return startClient(folder, exe, environment);
+    };
+
+    click(controls().StartBtn);  // no Wine on PATH and no $WINE
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages.front().startsWith(QStringLiteral("Unable to start the game: ")));
+    EXPECT_TRUE(messages.front().contains(QStringLiteral("wine"), Qt::CaseInsensitive));
+    EXPECT_TRUE(background().isVisible());
+
+    environment.insert(QStringLiteral("WINE"), QString::fromStdString(wine.string()));
+    click(controls().StartBtn);
+    EXPECT_EQ(messages.size(), 1);
+    EXPECT_FALSE(background().isVisible());
+    ASSERT_TRUE(waitFor([&] { return std::filesystem::exists(record); }, 10000));
+    EXPECT_EQ(readFile(record),
+              launcherFolder().string() + "\n" + (muClient() / "Main.exe").string() + "\n");
 }
 
 TEST_F(ControllerTest, CloseEndsTheProgramAtOnceEvenDuringAPass) {
