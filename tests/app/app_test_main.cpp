@@ -1,12 +1,12 @@
-// The window tests share one application object, as the launcher does.
+// The window tests share one application object, the launcher's own.
 
-#include <QApplication>
+#include "launcher_application.h"
 
 #include <gtest/gtest.h>
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    valmora::LauncherApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -4,6 +4,7 @@
 #include "client_start.h"
 #include "image_button.h"
 #include "launcher_fixture.h"
+#include "publisher.h"
 #include "skin_picture.h"
 #include "state_file.h"
 
@@ -52,6 +53,19 @@ TEST_F(ControllerTest, ChoosingAGameUpdatesItAndFollowsTheStateTable) {
     EXPECT_GT(loadSavedTimestamp(muClient() / "data.dat"), 0.0);
     EXPECT_EQ(context.savedTimestamp, loadSavedTimestamp(muClient() / "data.dat"));
     EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('\n')).toStdString();
+}
+
+// An error inside a handler is shown and the launcher goes on.
+TEST_F(ControllerTest, AChoiceThatCannotBeRememberedIsShownAndTheWindowGoesOn) {
+    std::filesystem::create_directories(launcherFolder() / "Server.dat");
+    start();
+    click(controls().ServerBtn_2);
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages.front().startsWith(QStringLiteral("Valmora Games: Cannot write ")));
+    EXPECT_EQ(form().currentGame, 1);
+    click(controls().ServerBtn_1);
+    EXPECT_EQ(messages.size(), 2);
+    EXPECT_EQ(*controls().background->picture().png(), packImage(-2));
 }
 
 TEST_F(ControllerTest, ChoosingAnotherGameMovesTheHighlightAndTheSettingsButton) {
@@ -173,6 +187,30 @@ TEST_F(ControllerTest, StartRunsAWindowsClientThroughWineOrExplainsWhyNot) {
     ASSERT_TRUE(waitFor([&] { return std::filesystem::exists(record); }, 10000));
     EXPECT_EQ(readFile(record),
               launcherFolder().string() + "\n" + (muClient() / "Main.exe").string() + "\n");
+}
+
+// A pass that replaced the launcher closes the window; the program then starts the new one.
+TEST_F(ControllerTest, APassThatReplacedTheLauncherEndsTheProgramForTheNewOne) {
+    const auto source = root.path() / "source";
+    writeFile(source / "MU Valmora" / "Main.exe", kMainExe);
+    writeFile(root.path() / "published" / "valmora-launcher", "#!/bin/sh\necho new\n");
+    kitforge::PublishOptions options;
+    options.clientFolder = source;
+    options.areaFolder = root.path() / "area" / "clients" / "mu";
+    options.selfFile = root.path() / "published" / "valmora-launcher";
+    options.downloadScript = VALMORA_DOWNLOAD_SCRIPT;
+    kitforge::publish(options);
+    const auto running = launcherFolder() / "valmora-launcher";
+    writeFile(running, "#!/bin/sh\necho old\n");
+    context.selfExecutable = QString::fromStdString(running.string());
+
+    rememberGame("1\r\n");
+    start();
+    ASSERT_TRUE(waitForPassEnd());
+    EXPECT_EQ(controller().downloader()->outcome(), PassOutcome::SelfReplaced);
+    EXPECT_EQ(readFile(running), "#!/bin/sh\necho new\n");
+    EXPECT_TRUE(context.launcherReplaced);
+    EXPECT_FALSE(background().isVisible());
 }
 
 TEST_F(ControllerTest, CloseEndsTheProgramAtOnceEvenDuringAPass) {

@@ -33,10 +33,16 @@ LauncherFixture::LauncherFixture() : mu(root.path() / "area" / "clients" / "mu")
         return clientStartFailure;
     };
     context.services.startSystemMove = [this](QWidget*) { ++systemMoves; };
+    application().setErrorDisplay([this](const QString& message) { context.showError(message); });
+}
+
+LauncherApplication& LauncherFixture::application() {
+    return *static_cast<LauncherApplication*>(QCoreApplication::instance());
 }
 
 LauncherFixture::~LauncherFixture() {
     windows_.reset();
+    application().setErrorDisplay({});
     // Events left for windows that no longer exist must not reach the next test.
     QCoreApplication::removePostedEvents(nullptr);
 }

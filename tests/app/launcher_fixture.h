@@ -1,5 +1,6 @@
 #pragma once
 
+#include "launcher_application.h"
 #include "launcher_context.h"
 #include "launcher_windows.h"
 #include "main_controller.h"
@@ -51,6 +52,8 @@ class LauncherFixture : public ::testing::Test {
 
     // Runs the event loop until the current pass has ended and its end has been handled.
     bool waitForPassEnd();
+    // The test program's application object, which shows errors that escape a handler.
+    static LauncherApplication& application();
     // Presses and releases the left button on `control`'s centre.
     static void click(QWidget* control);
     // The picture `number` of the launcher's image pack.
