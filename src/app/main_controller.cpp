@@ -18,6 +18,11 @@ namespace {
 
 const QString kStartFailedCaption = QStringLiteral("Unable to start the game");
 
+// How long one visit of the event loop serves a pass's calls, and how long it waits for the
+// next one: a slice well below a frame keeps the window fluid.
+constexpr std::chrono::microseconds kServeSlice{8000};
+constexpr std::chrono::microseconds kServeIdleGap{1000};
+
 }  // namespace
 
 MainController::MainController(TMainForm& form)
@@ -71,7 +76,9 @@ void MainController::connectHandlers() {
     on(c.DonateBtn, [this] { openLink(context_.webSites.donate(form_.currentGame)); });
 }
 
-// Calls from the pass arrive on any thread; one queued drain at a time serves them all.
+// Calls from the pass arrive on its thread; one queued visit of the loop at a time serves
+// them. A busy pass calls again within microseconds, so the visit keeps serving for a short
+// slice before the loop goes on painting and taking input.
 void MainController::wakeForCalls() {
     if (drainPosted_.exchange(true)) {
         return;
@@ -79,8 +86,13 @@ void MainController::wakeForCalls() {
     QMetaObject::invokeMethod(
         this,
         [this] {
+            calls_.serveFor(kServeSlice, kServeIdleGap);
+            // A call that came after the last look is not lost: either it is seen here, or
+            // its own wake-up finds the flag cleared and posts the next visit.
             drainPosted_ = false;
-            calls_.drain();
+            if (calls_.hasPending()) {
+                wakeForCalls();
+            }
         },
         Qt::QueuedConnection);
 }

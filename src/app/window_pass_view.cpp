@@ -22,22 +22,35 @@ std::uint64_t passValue(std::int64_t value) {
     return value < 0 ? 0 : static_cast<std::uint64_t>(value);
 }
 
+// A bar is composed again only when its value really changes; a pass repeats values often.
+void setPosition(TALProgressBar* bar, std::uint64_t value) {
+    if (bar->Position() != barValue(value)) {
+        bar->SetPosition(barValue(value));
+    }
+}
+
+void setMax(TALProgressBar* bar, std::uint64_t value) {
+    if (bar->Max() != barValue(value)) {
+        bar->SetMax(barValue(value));
+    }
+}
+
 }  // namespace
 
 void WindowPassView::setFilePosition(std::uint64_t position) {
-    controls_.file_progress->SetPosition(barValue(position));
+    setPosition(controls_.file_progress, position);
 }
 
 void WindowPassView::setFileMax(std::uint64_t max) {
-    controls_.file_progress->SetMax(barValue(max));
+    setMax(controls_.file_progress, max);
 }
 
 void WindowPassView::setTotalPosition(std::uint64_t position) {
-    controls_.total_progress->SetPosition(barValue(position));
+    setPosition(controls_.total_progress, position);
 }
 
 void WindowPassView::setTotalMax(std::uint64_t max) {
-    controls_.total_progress->SetMax(barValue(max));
+    setMax(controls_.total_progress, max);
 }
 
 std::uint64_t WindowPassView::totalPosition() const {

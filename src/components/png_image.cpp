@@ -131,13 +131,19 @@ QImage PngImage::toQImage() const {
 }
 
 void PngImage::draw(QPainter& painter, const QRect& target) const {
-    if (isEmpty() || target.isEmpty()) {
+    if (!isEmpty()) {
+        drawBlended(painter, toQImage(), target);
+    }
+}
+
+void drawBlended(QPainter& painter, const QImage& image, const QRect& target) {
+    if (image.isNull() || target.isEmpty()) {
         return;
     }
     painter.save();
     painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform, target.size() != QSize(width_, height_));
-    painter.drawImage(target, toQImage());
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, target.size() != image.size());
+    painter.drawImage(target, image);
     painter.restore();
 }
 

@@ -71,6 +71,9 @@ class PngImage {
     std::vector<std::uint8_t> alpha_;
 };
 
+// Draws `image` into `target`, blended by its alpha and stretched when the sizes differ.
+void drawBlended(QPainter& painter, const QImage& image, const QRect& target);
+
 // Length of the complete PNG stream (signature to the end of IEND) that starts at `position`
 // in `buffer`, or 0 when there is none.
 std::size_t pngStreamLength(const QByteArray& buffer, std::size_t position);

@@ -87,6 +87,7 @@ TALProgressBar::~TALProgressBar() = default;
 void TALProgressBar::SetBackground(const PngImage& image) {
     background_ = image;
     background_.removeAlpha();
+    backgroundImage_ = background_.toQImage();
     resize(background_.width(), background_.height());
     Paint();
 }
@@ -99,11 +100,13 @@ void TALProgressBar::SetBar(const PngImage& image) {
 
 void TALProgressBar::SetDecoration(const PngImage& image) {
     decoration_ = image;
+    decorationImage_ = decoration_.toQImage();
     Paint();
 }
 
 void TALProgressBar::SetPeak(const PngImage& image) {
     peak_ = image;
+    peakImage_ = peak_.toQImage();
     Paint();
 }
 
@@ -156,7 +159,7 @@ void TALProgressBar::compose() {
         return;
     }
     QPainter painter(&offscreen_);
-    background_.draw(painter, QRect(0, 0, background_.width(), background_.height()));
+    drawBlended(painter, backgroundImage_, QRect(0, 0, background_.width(), background_.height()));
     painter.end();
 
     const ProgressGeometry geometry =
@@ -176,19 +179,18 @@ void TALProgressBar::compose() {
     }
     painter.begin(&offscreen_);
     if (geometry.filled && geometry.peak && !peak_.isEmpty()) {
-        peak_.draw(painter, geometry.peakRect);
+        drawBlended(painter, peakImage_, geometry.peakRect);
     }
     if (!decoration_.isEmpty()) {
-        decoration_.draw(painter, QRect(decorationOffsetX_, decorationOffsetY_, decoration_.width(),
-                                        decoration_.height()));
+        drawBlended(painter, decorationImage_,
+                    QRect(decorationOffsetX_, decorationOffsetY_, decoration_.width(),
+                          decoration_.height()));
     }
 }
 
 void TALProgressBar::Paint() {
     compose();
-    if (isVisible()) {
-        repaint();
-    }
+    update();
 }
 
 void TALProgressBar::paintEvent(QPaintEvent*) {

@@ -72,7 +72,8 @@ class TALProgressBar : public QWidget {
     void SetPosition(std::int64_t value);
     void SetProgressDirection(TProgressDirection direction);
 
-    // Composes the control off screen and puts it on the screen.
+    // Composes the control off screen and has it put on the screen with the window's next
+    // paint, so many changes between two frames cost one repaint.
     void Paint();
     // The last composition.
     const QImage& offscreen() const { return offscreen_; }
@@ -87,6 +88,11 @@ class TALProgressBar : public QWidget {
     PngImage background_;
     PngImage peak_;
     PngImage decoration_;
+    // The Background, Peak and Decoration as drawable images, converted once when set: a pass
+    // moves the bar thousands of times.
+    QImage backgroundImage_;
+    QImage peakImage_;
+    QImage decorationImage_;
     QImage offscreen_;
     int peakOffsetX_ = 0;
     int peakOffsetY_ = 0;

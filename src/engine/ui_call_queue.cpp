@@ -66,6 +66,28 @@ void UiCallQueue::serveUntil(const std::function<bool()>& done) {
     }
 }
 
+void UiCallQueue::serveFor(std::chrono::microseconds budget, std::chrono::microseconds idleGap) {
+    const auto end = std::chrono::steady_clock::now() + budget;
+    for (;;) {
+        drain();
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= end) {
+            return;
+        }
+        std::unique_lock<std::mutex> lock(mutex_);
+        if (!changed_.wait_for(lock,
+                               std::min<std::chrono::steady_clock::duration>(idleGap, end - now),
+                               [&] { return !pending_.empty(); })) {
+            return;
+        }
+    }
+}
+
+bool UiCallQueue::hasPending() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return !pending_.empty();
+}
+
 void UiCallQueue::notify() {
     { std::lock_guard<std::mutex> lock(mutex_); }
     changed_.notify_all();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <exception>
@@ -24,10 +25,18 @@ class UiCallQueue {
     // Owner thread: runs every queued call.
     void drain();
 
+    // Owner thread: runs queued calls, and goes on running the ones that follow within
+    // `idleGap` of the last, for at most `budget`. An owner with an event loop serves a busy
+    // worker this way at the pace of a direct wait instead of one loop round trip per call,
+    // and still returns to its loop within the budget.
+    void serveFor(std::chrono::microseconds budget, std::chrono::microseconds idleGap);
+
     // Owner thread: runs queued calls until `done()` holds. `done` is re-evaluated after every
     // wake-up, so whoever makes it true must call notify().
     void serveUntil(const std::function<bool()>& done);
     void notify();
+    // True when a call waits to be run.
+    bool hasPending();
 
     // Called from the worker after it queued a call, e.g. to post an event to the owner's loop.
     void setWakeup(std::function<void()> wakeup);

@@ -43,6 +43,31 @@ TEST(UiCallQueue, CallsRunOnTheOwnerThreadInOrderAndCarryErrors) {
     EXPECT_TRUE(errorArrived);
 }
 
+// A window's event loop serves a busy worker in slices: each slice runs the calls that keep
+// coming, then hands the thread back to the loop even though the worker never pauses.
+TEST(UiCallQueue, ASliceServesCallsThatFollowAndEndsWhileTheWorkerStaysBusy) {
+    UiCallQueue queue;
+    std::atomic<bool> stop{false};
+    std::atomic<int> served{0};
+    std::unique_ptr<QThread> worker(QThread::create([&] {
+        while (!stop) {
+            queue.call([&] { ++served; });
+        }
+    }));
+    worker->start();
+    for (int i = 0; i < 10000 && !queue.hasPending(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(queue.hasPending());
+    queue.serveFor(std::chrono::milliseconds(50), std::chrono::milliseconds(20));
+    EXPECT_GT(served.load(), 1);  // not only the call that was waiting
+    stop = true;
+    queue.serveUntil([&] { return worker->isFinished(); });
+    worker->wait();
+    // With nothing to run, a slice ends after the idle gap.
+    queue.serveFor(std::chrono::seconds(30), std::chrono::milliseconds(1));
+}
+
 // Destroying a running pass blocks the owner until the pass ends; the pass keeps making
 // synchronous calls meanwhile (status, message box, end of pass), which the waiting owner serves.
 TEST(UiCallQueue, DestroyingARunningPassServesItsCalls) {
