@@ -7,6 +7,7 @@
 #include "object_writer.h"
 #include "pass_view.h"
 #include "text_conversion.h"
+#include "transfer_driver.h"
 
 #include <QStringList>
 
@@ -60,6 +61,12 @@ void failTransfer(TDownloaderThread& pass, const QString& text) {
     pass.setStatus(3);
 }
 
+int stopPhase(TDownloaderThread& pass) {
+    pass.writer.abandon();
+    pass.setStatus(18);
+    return kDownloadStopped;
+}
+
 // The large objects at the front of the list, one request each on a fresh handle. Returns -1
 // when the batches may follow, else the phase's result.
 int fetchLargeObjects(TDownloaderThread& pass) {
@@ -73,21 +80,27 @@ int fetchLargeObjects(TDownloaderThread& pass) {
         }
         pass.currentUrl =
             pass.passSettings.baseAddress.toStdString() + urlFormOfPath(requested->path) + ".bz2";
+        pass.transfers.prepare(handle);
         curl_easy_setopt(handle, CURLOPT_WRITEDATA, &pass);
         curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &onObjectData);
         curl_easy_setopt(handle, CURLOPT_URL, pass.currentUrl.c_str());
         pass.writer.beginRequest();
-        const CURLcode result = curl_easy_perform(handle);
+        const TransferOutcome outcome = pass.transfers.perform(handle);
         curl_easy_cleanup(handle);
-        if (result == CURLE_OK && pass.currentFile != requested) {
+        const bool received = outcome.ok() || pass.writer.refusedOversized();
+        if (received && pass.currentFile != requested) {
             continue;
         }
-        if (result != CURLE_OK && pass.writer.outputState() == ObjectWriter::OutputState::Closed) {
-            pass.setStatus(18);
+        if (outcome.stopped) {
+            return stopPhase(pass);
+        }
+        if (!outcome.ok() && !outcome.statusRefused &&
+            pass.writer.outputState() == ObjectWriter::OutputState::Closed) {
+            pass.setStatus(18);  // the writer failed and said why
             return kDownloadStopped;
         }
         // Failed, or a reply that ended before the object did: asking again would loop.
-        failTransfer(pass, requested->path);
+        failTransfer(pass, transferFailureText(requested->path, outcome.reason));
         return kDownloadFailed;
     }
     return -1;
@@ -100,31 +113,44 @@ QString missingText(const QString& message) {
     return message;
 }
 
+// Failures after which asking again from the entry being received may succeed: the reply was
+// cut, or came without content.
+bool wasCut(const TransferOutcome& outcome) {
+    return outcome.code == CURLE_PARTIAL_FILE || outcome.code == CURLE_RECV_ERROR ||
+           outcome.code == CURLE_GOT_NOTHING;
+}
+
+enum class SeriesEnd { Done, Stopped, WriterFailed, Failed };
+
 struct BatchSeries {
     TDownloaderThread& pass;
     FileList& fileList;
     std::string body;
     QString retriedPath;
+    TransferOutcome last;
 
-    bool send(const std::string& names) {
+    void send(const std::string& names) {
         body = "files=" + percentEncode(compressList(names));
         curl_easy_setopt(transferHandle, CURLOPT_POSTFIELDS, body.c_str());
         pass.writer.beginRequest();
-        return curl_easy_perform(transferHandle) == CURLE_OK;
+        last = pass.transfers.perform(transferHandle);
     }
 
     // After a failed or short reply: whether the series may start again at the current entry,
-    // which it may once per entry.
-    bool mayRetry(bool replyWasText) {
-        if (!replyWasText || retriedPath == pass.currentFile->path) {
+    // which it may once per entry: after a server's text, a reply that ended early, or a cut.
+    bool mayRetry() {
+        const ObjectWriter& writer = pass.writer;
+        const bool retryable = last.ok() || writer.replyWasText() || wasCut(last);
+        if (!retryable || last.statusRefused ||
+            writer.outputState() == ObjectWriter::OutputState::Closed ||
+            retriedPath == pass.currentFile->path) {
             return false;
         }
         retriedPath = pass.currentFile->path;
         return true;
     }
 
-    // Returns true when every entry up to the terminator has been received.
-    bool run() {
+    SeriesEnd run() {
         const std::size_t terminator = fileList.size() - 1;
         std::size_t i = indexOf(fileList, pass.currentFile);
         std::int64_t sum = 0;
@@ -137,24 +163,45 @@ struct BatchSeries {
                 continue;
             }
             names.pop_back();
-            const bool ok = send(names);
+            send(names);
             sum = 0;
             names.clear();
             const std::size_t reached = indexOf(fileList, pass.currentFile);
-            if (ok && reached == i + 1) {
+            if (last.ok() && reached == i + 1) {
                 ++i;
                 continue;
             }
-            // A reply that was a server's text, or that ended early without a transfer error,
-            // is asked for again from the entry that was being received, once per entry.
-            const bool text = ok || pass.writer.lastBzResult() == BZ_DATA_ERROR_MAGIC;
-            if (pass.writer.outputState() != ObjectWriter::OutputState::Closed && mayRetry(text)) {
+            if (last.stopped) {
+                return SeriesEnd::Stopped;
+            }
+            if (pass.writer.refusedOversized()) {
+                i = reached;  // the refused object's entry is passed; the rest is asked again
+                continue;
+            }
+            if (mayRetry()) {
+                if (!pass.writer.replyWasText()) {
+                    pass.writer.restartCurrentEntry(pass);
+                }
                 i = reached;
                 continue;
             }
-            return false;
+            const bool writerFailed =
+                !last.statusRefused && !last.ok() &&
+                pass.writer.outputState() == ObjectWriter::OutputState::Closed;
+            return writerFailed ? SeriesEnd::WriterFailed : SeriesEnd::Failed;
         }
-        return true;
+        return SeriesEnd::Done;
+    }
+
+    // The failure box's text: a server's text as the server sent it (a "Missing" text names the
+    // object), otherwise the entry being received and the reason.
+    QString failureText() const {
+        if (pass.writer.replyWasText()) {
+            return missingText(serverMessage()) + QLatin1Char('\n') + pass.languageText(17);
+        }
+        const QString reason =
+            last.ok() ? QStringLiteral("The reply ended before the object did") : last.reason;
+        return transferFailureText(pass.currentFile->path, reason);
     }
 };
 
@@ -162,19 +209,24 @@ int fetchBatches(TDownloaderThread& pass, FileList& fileList) {
     pass.currentUrl =
         (pass.passSettings.baseAddress + QStringLiteral("download.php")).toStdString();
     curl_easy_reset(transferHandle);
+    pass.transfers.prepare(transferHandle);
     curl_easy_setopt(transferHandle, CURLOPT_WRITEDATA, &pass);
     curl_easy_setopt(transferHandle, CURLOPT_WRITEFUNCTION, &onObjectData);
     curl_easy_setopt(transferHandle, CURLOPT_POST, 1L);
     curl_easy_setopt(transferHandle, CURLOPT_URL, pass.currentUrl.c_str());
-    BatchSeries series{pass, fileList, {}, {}};
-    if (series.run()) {
-        return -1;
+    BatchSeries series{pass, fileList, {}, {}, {}};
+    switch (series.run()) {
+        case SeriesEnd::Done:
+            return -1;
+        case SeriesEnd::Stopped:
+            return stopPhase(pass);
+        case SeriesEnd::WriterFailed:
+            pass.setStatus(18);  // the writer failed and said why
+            return kDownloadStopped;
+        case SeriesEnd::Failed:
+            break;
     }
-    if (pass.writer.outputState() == ObjectWriter::OutputState::Closed) {
-        pass.setStatus(18);
-        return kDownloadStopped;
-    }
-    failTransfer(pass, missingText(serverMessage()) + QLatin1Char('\n') + pass.languageText(17));
+    failTransfer(pass, series.failureText());
     return kDownloadFailed;
 }
 

@@ -28,6 +28,8 @@ TDownloaderThread::TDownloaderThread(const DownloadSettings& settings, double* s
     : passSettings(settings),
       savedTimestampRef(savedTimestampRef),
       clientFolder(settings.launcherFolder.toStdString()),
+      transfers([this] { return stopRequested(); },
+                std::chrono::seconds(settings.stallTimeoutSeconds)),
       ui_(ui) {
     if (!passSettings.baseAddress.endsWith(QLatin1Char('/'))) {
         passSettings.view->showMessage(
@@ -44,6 +46,7 @@ TDownloaderThread::~TDownloaderThread() {
         ui_.serveUntil([this] { return finished_.load(); });
     }
     wait();
+    transfers.closeConnections();
     curl_global_cleanup();
 }
 
@@ -99,13 +102,13 @@ void TDownloaderThread::run() {
         curl_easy_cleanup(transferHandle);
         transferHandle = nullptr;
     }
+    transfers.closeConnections();
     finished_ = true;
     ui_.notify();
 }
 
 void TDownloaderThread::execute() {
     if (!fetchManifest()) {
-        outcome_ = PassOutcome::Failed;
         endOfPass();
         return;
     }
@@ -127,7 +130,7 @@ void TDownloaderThread::execute() {
             return;
         }
         if (selfResult == -1) {
-            outcome_ = PassOutcome::Failed;
+            outcome_ = stopRequested() ? PassOutcome::Stopped : PassOutcome::Failed;
             endOfPass();
             return;
         }
@@ -181,10 +184,12 @@ void TDownloaderThread::execute() {
     endOfPass();
 }
 
-// Fetches "files.xml" into manifestBuffer; false after telling the user it could not.
+// Fetches "files.xml" into manifestBuffer; false after telling the user it could not (or after
+// a stop request), with outcome_ set.
 bool TDownloaderThread::fetchManifest() {
     transferHandle = curl_easy_init();
     if (!transferHandle) {
+        outcome_ = PassOutcome::Failed;
         setStatus(3);
         showMessage(QString(), kUnableToDownloadCaption, MessageIcon::Error);
         return false;
@@ -193,6 +198,8 @@ bool TDownloaderThread::fetchManifest() {
     setStatus(8);
     currentUrl = (passSettings.baseAddress + QStringLiteral("files.xml")).toStdString();
     manifestBuffer = QByteArray();
+    manifestTooLarge = false;
+    transfers.prepare(transferHandle);
     curl_easy_setopt(transferHandle, CURLOPT_URL, currentUrl.c_str());
     curl_easy_setopt(transferHandle, CURLOPT_WRITEDATA, this);
     curl_easy_setopt(transferHandle, CURLOPT_WRITEFUNCTION, &onManifestData);
@@ -201,17 +208,37 @@ bool TDownloaderThread::fetchManifest() {
     report.setSpeedText(QString());
     applyReport();
     transferStart = std::chrono::steady_clock::now();
-    const CURLcode result = curl_easy_perform(transferHandle);
+    const TransferOutcome outcome = transfers.perform(transferHandle);
     curl_easy_reset(transferHandle);
-    if (result != CURLE_OK) {
-        setStatus(3);
-        showMessage(QString(), kUnableToDownloadCaption, MessageIcon::Error);
+    if (!outcome.ok() || manifestTooLarge) {
+        refuseManifest(outcome);
         return false;
     }
     report.setStatusText(QString()).setSpeedText(QString());
     runOnUi([this] { passSettings.view->setAmountLabelsVisible(false); });
     applyReport();
     return true;
+}
+
+void TDownloaderThread::refuseManifest(const TransferOutcome& outcome) {
+    manifestBuffer = QByteArray();
+    outcome_ = PassOutcome::Failed;
+    if (outcome.stopped) {
+        setStatus(18);
+        outcome_ = PassOutcome::Stopped;
+        return;
+    }
+    if (manifestTooLarge) {
+        // Refused like a manifest that is not XML: the box says why, the status line is empty.
+        report.setStatusText(QString()).setSpeedText(QString());
+        applyReport();
+        showMessage(QStringLiteral("files.xml is larger than %1 MiB").arg(kManifestSizeLimit >> 20),
+                    QStringLiteral("Error in XML file!"), MessageIcon::Error);
+        return;
+    }
+    setStatus(3);
+    showMessage(transferFailureText(QString(), outcome.reason), kUnableToDownloadCaption,
+                MessageIcon::Error);
 }
 
 // The first entry whose timestamp is greater than every one before it; 0.0 for no entries.

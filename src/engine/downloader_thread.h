@@ -5,6 +5,7 @@
 #include "file_entry.h"
 #include "object_writer.h"
 #include "progress_report.h"
+#include "transfer_driver.h"
 
 #include <QByteArray>
 #include <QThread>
@@ -68,6 +69,7 @@ class TDownloaderThread : public QThread {
     double* savedTimestampRef;
     ProgressReport report;
     QByteArray manifestBuffer;
+    bool manifestTooLarge = false;  // the manifest reply passed kManifestSizeLimit
     std::string currentUrl;
     std::chrono::steady_clock::time_point transferStart;
     std::int64_t pendingBytes = 0;
@@ -79,6 +81,7 @@ class TDownloaderThread : public QThread {
     std::int64_t speedSampleBytes = 0;
     ObjectWriter writer;
     ClientFolder clientFolder;  // the launcher's folder, where manifest paths resolve
+    TransferDriver transfers;   // performs every request of the pass
 
   protected:
     void run() override;
@@ -86,6 +89,7 @@ class TDownloaderThread : public QThread {
   private:
     void execute();
     bool fetchManifest();
+    void refuseManifest(const TransferOutcome& outcome);
     void endOfPass();
     double newestTimestamp() const;
 

@@ -20,6 +20,7 @@ struct File {
     Md5Digest hash{};             // MD5 of the file's content
     std::int64_t size = 0;        // byte size of the compressed object; 0 marks "nothing to do"
     std::uint64_t timestamp = 0;  // bit pattern of a double; only its order matters
+    std::int64_t length = -1;     // byte size of the file itself when the manifest gives it
 
     File() = default;
     // Builds an entry, reading the digest from the first 32 characters of `hashText`.

@@ -35,6 +35,14 @@ std::size_t onHeaderLine(char* line, std::size_t size, std::size_t count, void* 
 std::size_t onManifestData(char* data, std::size_t size, std::size_t count, void* passData) {
     auto* pass = static_cast<TDownloaderThread*>(passData);
     const std::size_t length = size * count;
+    if (!pass->transfers.replyIsContent()) {
+        return 0;
+    }
+    if (static_cast<std::size_t>(pass->manifestBuffer.size()) + length >
+        static_cast<std::size_t>(kManifestSizeLimit)) {
+        pass->manifestTooLarge = true;
+        return 0;
+    }
     pass->manifestBuffer.append(data, static_cast<qsizetype>(length));
     const auto received = static_cast<std::uint64_t>(pass->manifestBuffer.size());
     std::uint64_t barMax = 0;

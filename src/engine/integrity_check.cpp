@@ -8,6 +8,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -26,9 +28,22 @@ std::int64_t keepEntriesToFetch(FileList& fileList) {
     return pending;
 }
 
-bool isExistingFile(const std::string& path) {
-    struct stat info;
-    return ::stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
+QString systemText(int error) {
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// One box for every file the check could not examine, sorted by path, at most a screenful.
+QString failureSummary(std::vector<std::pair<QString, QString>> failures) {
+    constexpr std::size_t kLongestList = 20;
+    std::sort(failures.begin(), failures.end());
+    QString text = QStringLiteral("These files could not be checked and will be fetched again:");
+    for (std::size_t i = 0; i < failures.size() && i < kLongestList; ++i) {
+        text += QLatin1Char('\n') + failures[i].first + QStringLiteral(": ") + failures[i].second;
+    }
+    if (failures.size() > kLongestList) {
+        text += QStringLiteral("\n... and %1 more").arg(failures.size() - kLongestList);
+    }
+    return text;
 }
 
 }  // namespace
@@ -58,15 +73,27 @@ void checkFiles(TDownloaderThread& pass, FileList& fileList, bool quickCheck,
     const TCheckerThread::PathResolver localPath = [&pass](const QString& manifestPath) {
         return pass.localPath(manifestPath).string();
     };
+    const TCheckerThread::StopCheck stopRequested = [&pass] { return pass.stopRequested(); };
+    std::vector<std::pair<QString, QString>> failures;
+    const TCheckerThread::FailureSink reportFailure = [&](const QString& path,
+                                                          const QString& reason) {
+        QMutexLocker lock(&mutex);
+        failures.emplace_back(path, reason);
+    };
     std::vector<std::unique_ptr<TCheckerThread>> pool;
     for (int n = checkerCount(); n > 0; --n) {
-        pool.push_back(std::make_unique<TCheckerThread>(
-            showCheckProgress, mutex, nextIndex, fileList, quickCheck, savedTimestamp, localPath));
+        pool.push_back(std::make_unique<TCheckerThread>(showCheckProgress, mutex, nextIndex,
+                                                        fileList, quickCheck, savedTimestamp,
+                                                        localPath, stopRequested, reportFailure));
         pool.back()->start();
     }
     while (!pool.empty()) {
         pool.back()->wait();
         pool.pop_back();
+    }
+    if (!failures.empty() && !pass.stopRequested()) {
+        pass.showMessage(failureSummary(std::move(failures)), QStringLiteral("Warning"),
+                         MessageIcon::Warning);
     }
 
     pass.pendingBytes = keepEntriesToFetch(fileList);
@@ -79,27 +106,30 @@ void checkFiles(TDownloaderThread& pass, FileList& fileList, bool quickCheck,
 
 TCheckerThread::TCheckerThread(const ProgressCall& showCheckProgress, QMutex& mutex, int& nextIndex,
                                FileList& fileList, bool quickCheck, double storedTimestamp,
-                               const PathResolver& localPath)
+                               const PathResolver& localPath, const StopCheck& stopRequested,
+                               const FailureSink& reportFailure)
     : showCheckProgress_(showCheckProgress),
       mutex_(mutex),
       nextIndex_(nextIndex),
       fileList_(fileList),
       quickCheck_(quickCheck),
       storedTimestamp_(storedTimestamp),
-      localPath_(localPath) {}
+      localPath_(localPath),
+      stopRequested_(stopRequested),
+      reportFailure_(reportFailure) {}
 
 void TCheckerThread::run() {
     try {
-        for (;;) {
+        while (!stopRequested_()) {
             File& entry = takeNext();
             if (entry.size == 0) {
                 return;
             }
             examine(entry);
         }
-    } catch (const std::exception&) {
-        // A file that cannot be opened ends this checker only; the entry keeps its size and is
-        // fetched. The error is not shown.
+    } catch (const std::exception& error) {
+        // Unexpected: this checker ends; the entries it did not take are examined by the others.
+        reportFailure_(QString(), QString::fromLocal8Bit(error.what()));
     }
 }
 
@@ -118,7 +148,15 @@ File& TCheckerThread::takeNext() {
 
 void TCheckerThread::examine(File& entry) {
     const std::string path = localPath_(entry.path);
-    if (!isExistingFile(path)) {
+    struct stat info;
+    if (::stat(path.c_str(), &info) != 0) {
+        const int error = errno;
+        if (error != ENOENT && error != ENOTDIR) {
+            reportFailure_(entry.path, systemText(error));
+        }
+        return;  // missing or out of reach: fetched
+    }
+    if (S_ISDIR(info.st_mode)) {
         return;
     }
     if (entry.once) {
@@ -126,18 +164,31 @@ void TCheckerThread::examine(File& entry) {
         return;
     }
     if (entry.critical || !quickCheck_) {
-        std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"),
-                                                             &std::fclose);
-        if (!file) {
-            throw PassError(QStringLiteral("Cannot open ") + entry.path);
+        if (!S_ISREG(info.st_mode)) {
+            reportFailure_(entry.path, QStringLiteral("not a regular file"));
+            return;
         }
-        const std::optional<Md5Digest> digest = md5OfStream(file.get());
-        if (digest && *digest == entry.hash) {
-            entry.size = 0;
-        }
+        compareDigest(entry, path);
         return;
     }
     if (entry.timestampValue() <= storedTimestamp_) {
+        entry.size = 0;
+    }
+}
+
+// Marks the entry when the file's digest equals its hash. A file that cannot be opened or read
+// is reported and fetched.
+void TCheckerThread::compareDigest(File& entry, const std::string& path) {
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"),
+                                                         &std::fclose);
+    if (!file) {
+        reportFailure_(entry.path, systemText(errno));
+        return;
+    }
+    const CheckedDigest checked = digestClientFile(file.get(), stopRequested_);
+    if (checked.readError != 0) {
+        reportFailure_(entry.path, systemText(checked.readError));
+    } else if (checked.digest && *checked.digest == entry.hash) {
         entry.size = 0;
     }
 }

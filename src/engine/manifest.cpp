@@ -58,19 +58,49 @@ std::uint64_t readTimestamp(const pugi::xml_attribute& attribute) {
     return bits;
 }
 
+// The file's own byte count, given by publishers that know it: plain decimal digits. -1 when the
+// attribute is absent, -2 when it is not a number.
+std::int64_t readLength(const pugi::xml_node& node) {
+    const pugi::xml_attribute attribute = node.attribute("length");
+    if (!attribute) {
+        return -1;
+    }
+    const std::string value = attribute.value();
+    const bool digits = !value.empty() && value.size() <= 18 &&
+                        value.find_first_not_of("0123456789") == std::string::npos;
+    return digits ? std::stoll(value) : -2;
+}
+
 File readSelfEntry(const pugi::xml_node& node, const TooLongWarning& warn) {
     File self;
     self.path = utf8ToPath(node.attribute("path").value(), warn);
     parseHashText(self, node.attribute("hash").value());
     const pugi::xml_attribute size = node.attribute("size");
     self.size = size ? size.as_llong() : -1;
+    self.length = readLength(node);
     return self;
 }
 
 File readEntry(const pugi::xml_node& node, const TooLongWarning& warn) {
-    return File(std::strcmp(node.name(), "critical") == 0, bool(node.attribute("once")),
-                utf8ToPath(node.attribute("path").value(), warn), node.attribute("hash").value(),
-                node.attribute("size").as_llong(0), readTimestamp(node.attribute("timestamp")));
+    File entry(std::strcmp(node.name(), "critical") == 0, bool(node.attribute("once")),
+               utf8ToPath(node.attribute("path").value(), warn), node.attribute("hash").value(),
+               node.attribute("size").as_llong(0), readTimestamp(node.attribute("timestamp")));
+    entry.length = readLength(node);
+    return entry;
+}
+
+// The format's rules for an entry's numbers: a size of at least 1 (0 is the check's own mark of
+// an entry that needs nothing, so such an entry would never be fetched), and a length, when
+// given, of decimal digits. Empty when the entry keeps them.
+QString numberFault(const File& entry) {
+    if (entry.size < 1) {
+        return QStringLiteral("Invalid size (must be at least 1): \"") + entry.path +
+               QLatin1Char('"');
+    }
+    if (entry.length < -1) {
+        return QStringLiteral("Invalid length: \"") + entry.path + QLatin1Char('"');
+    }
+    return QString();
 }
 
 void refuseUnsafePath(const QString& path, const MessageSink& showMessage) {
@@ -105,8 +135,16 @@ bool parseManifest(const QByteArray& manifest, ManifestEntries& entries, File& s
         node = node.next_sibling();
     }
     ManifestEntries read = makeManifestEntries();
+    QString fault;
     for (; node; node = node.next_sibling()) {
-        read.insert(readEntry(node, warn));
+        const File entry = readEntry(node, warn);
+        if (fault.isEmpty()) {
+            fault = numberFault(entry);
+        }
+        read.insert(entry);
+    }
+    if (self.length < -1) {
+        fault = QStringLiteral("Invalid length: \"") + self.path + QLatin1Char('"');
     }
     // Nothing reaches the file system unless every path stays inside the launcher's folder.
     if (!self.path.isEmpty() && !isSafeManifestPath(self.path)) {
@@ -118,6 +156,10 @@ bool parseManifest(const QByteArray& manifest, ManifestEntries& entries, File& s
             refuseUnsafePath(entry.path, showMessage);
             return false;
         }
+    }
+    if (!fault.isEmpty()) {
+        showMessage(fault, kXmlErrorCaption, MessageIcon::Error);
+        return false;
     }
     entries.swap(read);
     selfEntry = self;

@@ -2,6 +2,7 @@
 
 #include <openssl/md5.h>
 
+#include <cerrno>
 #include <memory>
 #include <vector>
 
@@ -31,6 +32,38 @@ std::optional<Md5Digest> md5OfStream(std::FILE* file) {
         return std::nullopt;
     }
     return digest;
+}
+
+CheckedDigest digestClientFile(std::FILE* file, const std::function<bool()>& stopRequested) {
+    CheckedDigest result;
+    MD5_CTX context;
+    if (MD5_Init(&context) != 1 || std::fseek(file, 0, SEEK_SET) != 0) {
+        return result;
+    }
+    thread_local std::vector<unsigned char> buffer(kDigestPieceSize);
+    for (;;) {
+        if (stopRequested()) {
+            result.stopped = true;
+            return result;
+        }
+        errno = 0;
+        const std::size_t got = std::fread(buffer.data(), 1, buffer.size(), file);
+        if (got == 0) {
+            if (std::ferror(file)) {
+                result.readError = errno != 0 ? errno : EIO;
+                return result;
+            }
+            break;
+        }
+        if (MD5_Update(&context, buffer.data(), got) != 1) {
+            return result;
+        }
+    }
+    Md5Digest digest{};
+    if (MD5_Final(digest.data(), &context) == 1) {
+        result.digest = digest;
+    }
+    return result;
 }
 
 std::optional<Md5Digest> md5OfFile(const std::string& path) {

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -18,6 +19,18 @@ constexpr std::size_t kDigestPieceSize = 64 * 1024;
 // MD5 of a whole open file, read from its start in 512 KiB pieces. A read error ends the
 // reading as the end of the file does. Empty when an MD5 step reports failure.
 std::optional<Md5Digest> md5OfStream(std::FILE* file);
+
+// How digesting a file of the client folder ended.
+struct CheckedDigest {
+    std::optional<Md5Digest> digest;  // empty when reading failed, an MD5 step failed or stopped
+    int readError = 0;                // the system's error number of a failed read
+    bool stopped = false;             // `stopRequested` held between two pieces
+};
+
+// MD5 of a whole open file, read from its start in kDigestPieceSize pieces. Unlike md5OfStream a
+// read error is reported, not taken for the end of the file, and `stopRequested` is looked at
+// between pieces, so a stop does not wait for a large file to be read to its end.
+CheckedDigest digestClientFile(std::FILE* file, const std::function<bool()>& stopRequested);
 
 // MD5 of the file at `path` (a local path in the file system's encoding); empty when the file
 // cannot be opened or a digest step fails.

@@ -54,6 +54,9 @@ QString sizeText(std::int64_t bytesReceived, std::int64_t pendingBytes) {
 
 std::size_t onObjectData(char* data, std::size_t size, std::size_t count, void* pass) {
     auto* downloader = static_cast<TDownloaderThread*>(pass);
+    if (!downloader->transfers.replyIsContent()) {
+        return 0;  // an error page is never read as objects
+    }
     return downloader->writer.handle(*downloader, data, size * count);
 }
 
@@ -82,6 +85,7 @@ void ObjectWriter::endDecompression() {
 
 void ObjectWriter::startEntry() {
     VALMORA_ASSERT(MD5_Init(&md5Context_) == 1);
+    entryProduced_ = 0;
     char* nextIn = stream_.next_in;
     const unsigned int availIn = stream_.avail_in;
     stream_ = bz_stream{};
@@ -101,6 +105,7 @@ bool ObjectWriter::openOutput(const std::filesystem::path& target) {
 
 bool ObjectWriter::beginFirstEntry(TDownloaderThread& pass) {
     abandon();  // a reply that was not an object may have left the entry's file open
+    restartPending_ = false;
     File& entry = *pass.currentFile;
     std::filesystem::path target = pass.localPath(entry.path);
     // The launcher's own executable is fetched beside itself and swapped in afterwards.
@@ -117,6 +122,25 @@ bool ObjectWriter::beginFirstEntry(TDownloaderThread& pass) {
     digestMismatch_ = false;
     endDecompression();
     startEntry();
+    showEntryStart(pass);
+    pass.speedSampleBytes = 0;
+    return true;
+}
+
+bool ObjectWriter::reopenCurrentEntry(TDownloaderThread& pass) {
+    restartPending_ = false;
+    if (!openOutput(pass.localPath(pass.currentFile->path))) {
+        pass.showMessage(pass.currentFile->path, errorCaption(errno), MessageIcon::None);
+        return false;
+    }
+    endDecompression();
+    startEntry();
+    showEntryStart(pass);
+    return true;
+}
+
+void ObjectWriter::showEntryStart(TDownloaderThread& pass) {
+    const File& entry = *pass.currentFile;
     PassView& view = *pass.passSettings.view;
     pass.runOnUi([&] {
         view.setStatusTag(-4);
@@ -129,8 +153,17 @@ bool ObjectWriter::beginFirstEntry(TDownloaderThread& pass) {
     pass.applyReport();
     reportedEntry_ = pass.currentFile;
     lastReport_ = std::chrono::steady_clock::now();
-    pass.speedSampleBytes = 0;
-    return true;
+}
+
+void ObjectWriter::restartCurrentEntry(TDownloaderThread& pass) {
+    if (decompressing_) {
+        // What was counted of the dropped part is received again.
+        pass.bytesReceived -= static_cast<std::int64_t>(streamInputCount(stream_));
+    }
+    abandon();
+    endDecompression();
+    state_ = OutputState::Unset;
+    restartPending_ = true;
 }
 
 bool ObjectWriter::writeProduced(TDownloaderThread& pass, std::size_t produced) {
@@ -140,10 +173,14 @@ bool ObjectWriter::writeProduced(TDownloaderThread& pass, std::size_t produced) 
     while (written < produced) {
         const ssize_t n = ::write(fd_, buffer + written, produced - written);
         if (n <= 0) {
-            const int error = errno;
-            pass.showMessage(QStringLiteral("n = %1, sizeof(buffer) - strm.avail_out = %2")
-                                 .arg(written)
-                                 .arg(produced),
+            // A full disk, for example: the system's own text says so. What was written of the
+            // entry is removed; the request stops.
+            const int error = n < 0 ? errno : ENOSPC;
+            abandon();
+            endDecompression();
+            state_ = OutputState::Closed;
+            pass.showMessage(pass.currentFile->path + QLatin1Char('\n') +
+                                 QString::fromLocal8Bit(std::strerror(error)),
                              errorCaption(error), MessageIcon::Error);
             return false;
         }
@@ -181,15 +218,27 @@ bool ObjectWriter::finishEntry(TDownloaderThread& pass, std::size_t produced) {
         digestMismatch_ = true;
         ++mismatchCount_;
         pass.showMessage(QStringLiteral("Hashes mismatch!"), entry.path, MessageIcon::Error);
-    } else if (::rename(temporary_.c_str(), target_.c_str()) != 0) {
-        const int error = errno;
-        ::unlink(temporary_.c_str());
-        pass.showMessage(entry.path, errorCaption(error), MessageIcon::None);
+    } else if (!putInPlace(pass, entry)) {
         return false;
-    } else {
-        pass.clientFolder.noteCreated(target_);
     }
     return beginNextEntry(pass);
+}
+
+// Renames the verified object over its real name. An existing "once" file is the player's own
+// (their settings): it is never replaced, whatever the check saw.
+bool ObjectWriter::putInPlace(TDownloaderThread& pass, const File& entry) {
+    const unsigned int flags = entry.once ? RENAME_NOREPLACE : 0;
+    if (::renameat2(AT_FDCWD, temporary_.c_str(), AT_FDCWD, target_.c_str(), flags) == 0) {
+        pass.clientFolder.noteCreated(target_);
+        return true;
+    }
+    const int error = errno;
+    ::unlink(temporary_.c_str());
+    if (entry.once && error == EEXIST) {
+        return true;
+    }
+    pass.showMessage(entry.path, errorCaption(error), MessageIcon::None);
+    return false;
 }
 
 bool ObjectWriter::beginNextEntry(TDownloaderThread& pass) {
@@ -209,6 +258,31 @@ bool ObjectWriter::beginNextEntry(TDownloaderThread& pass) {
         .setFilePosition(0)
         .setFileMax(static_cast<std::uint64_t>(entry.size));
     return true;
+}
+
+bool ObjectWriter::fitsLength(const File& entry, std::size_t produced) const {
+    return entry.length < 0 ||
+           entryProduced_ + produced <= static_cast<std::uint64_t>(entry.length);
+}
+
+// An object that decompresses to more bytes than its entry's length cannot match its digest:
+// it is refused at once, before a byte more is written, and the writer moves on to the next
+// entry. The rest of that object cannot be skipped without decompressing it, so the request
+// stops here; the caller asks for the following entries again.
+std::size_t ObjectWriter::refuseOversized(TDownloaderThread& pass) {
+    abandon();
+    endDecompression();
+    state_ = OutputState::Closed;
+    digestMismatch_ = true;
+    ++mismatchCount_;
+    refusedOversized_ = true;
+    pass.showMessage(QStringLiteral("Hashes mismatch!"), pass.currentFile->path,
+                     MessageIcon::Error);
+    stream_.avail_in = 0;
+    if (!beginNextEntry(pass)) {
+        refusedOversized_ = false;  // the next entry's file failed: the writer's own failure
+    }
+    return 0;
 }
 
 std::size_t ObjectWriter::failDecompression(TDownloaderThread& pass, const char* data,
@@ -232,7 +306,11 @@ std::size_t ObjectWriter::handle(TDownloaderThread& pass, const char* data, std:
     if (readingText_) {
         return appendServerText(data, n);
     }
-    if (pass.bytesReceived == 0 && !beginFirstEntry(pass)) {
+    if (pass.bytesReceived == 0) {
+        if (!beginFirstEntry(pass)) {
+            return 0;
+        }
+    } else if (restartPending_ && !reopenCurrentEntry(pass)) {
         return 0;
     }
     stream_.next_in = const_cast<char*>(data);
@@ -244,6 +322,11 @@ std::size_t ObjectWriter::handle(TDownloaderThread& pass, const char* data, std:
         stream_.avail_out = sizeof buffer;
         lastBzResult_ = BZ2_bzDecompress(&stream_);
         const std::size_t produced = sizeof buffer - stream_.avail_out;
+        if ((lastBzResult_ == BZ_OK || lastBzResult_ == BZ_STREAM_END) &&
+            !fitsLength(*pass.currentFile, produced)) {
+            return refuseOversized(pass);
+        }
+        entryProduced_ += produced;
         if (lastBzResult_ == BZ_OK) {
             if (!writeProduced(pass, produced)) {
                 return 0;

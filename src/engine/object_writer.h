@@ -47,11 +47,25 @@ class ObjectWriter {
     bool digestMismatch() const { return digestMismatch_; }
     int mismatchCount() const { return mismatchCount_; }
 
+    // True when the last reply turned out to be a server's text rather than objects.
+    bool replyWasText() const { return readingText_; }
+    // True when the last reply brought an object longer than its entry's length: the entry was
+    // refused as a mismatch and the writer moved on to the next entry, whose object the rest of
+    // the reply would have held only after the refused one's; the request was stopped.
+    bool refusedOversized() const { return refusedOversized_; }
+
     // Closes the output file and removes what was written of it (the real name is untouched).
     void abandon();
 
     // Called before each request: a reply starts out as objects, not as text.
-    void beginRequest() { readingText_ = false; }
+    void beginRequest() {
+        readingText_ = false;
+        refusedOversized_ = false;
+    }
+
+    // After a reply cut inside the current entry's object: what was received of it is dropped,
+    // and the next request's bytes begin that object anew.
+    void restartCurrentEntry(TDownloaderThread& pass);
 
     // The next first entry of a request series is written to `target` instead of its own path.
     void setFirstTarget(const std::filesystem::path& target) { firstTarget_ = target; }
@@ -60,6 +74,11 @@ class ObjectWriter {
 
   private:
     bool beginFirstEntry(TDownloaderThread& pass);
+    bool reopenCurrentEntry(TDownloaderThread& pass);
+    void showEntryStart(TDownloaderThread& pass);
+    bool fitsLength(const File& entry, std::size_t produced) const;
+    std::size_t refuseOversized(TDownloaderThread& pass);
+    bool putInPlace(TDownloaderThread& pass, const File& entry);
     bool openOutput(const std::filesystem::path& target);
     bool writeProduced(TDownloaderThread& pass, std::size_t produced);
     bool finishEntry(TDownloaderThread& pass, std::size_t produced);
@@ -79,7 +98,10 @@ class ObjectWriter {
     bool decompressing_ = false;
     MD5_CTX md5Context_{};
     int lastBzResult_ = 0;
-    bool readingText_ = false;  // the reply turned out to be a server's text
+    std::uint64_t entryProduced_ = 0;  // decompressed bytes of the entry being written
+    bool readingText_ = false;         // the reply turned out to be a server's text
+    bool restartPending_ = false;      // the next bytes begin the current entry anew
+    bool refusedOversized_ = false;
     const File* reportedEntry_ = nullptr;
     std::chrono::steady_clock::time_point lastReport_;
     bool digestMismatch_ = false;

@@ -5,6 +5,7 @@
 #include "pass_error.h"
 #include "pass_view.h"
 #include "text_conversion.h"
+#include "transfer_driver.h"
 
 #include <curl/curl.h>
 #include <sys/stat.h>
@@ -58,19 +59,29 @@ int updateSelf(TDownloaderThread& pass, const File& selfEntry) {
     slashed.replace(QLatin1Char('\\'), QLatin1Char('/'));
     pass.currentUrl =
         pass.passSettings.baseAddress.toStdString() + percentEncode(pathToUtf8(slashed) + ".bz2");
+    pass.transfers.prepare(transferHandle);
     curl_easy_setopt(transferHandle, CURLOPT_URL, pass.currentUrl.c_str());
     curl_easy_setopt(transferHandle, CURLOPT_WRITEDATA, &pass);
     curl_easy_setopt(transferHandle, CURLOPT_WRITEFUNCTION, &onObjectData);
     pass.transferStart = std::chrono::steady_clock::now();
     pass.writer.beginRequest();
-    const CURLcode result = curl_easy_perform(transferHandle);
+    const TransferOutcome outcome = pass.transfers.perform(transferHandle);
     pass.writer.setFirstTarget({});
-    const bool received = result == CURLE_OK && pass.currentFile != &list.front();
+    const bool received = outcome.ok() && pass.currentFile != &list.front();
     pass.currentFile = nullptr;
     // Nothing is installed unless the whole object arrived and matched its digest.
+    if (outcome.stopped) {
+        pass.writer.abandon();
+        std::remove(replacement.c_str());
+        pass.setStatus(18);
+        return -1;
+    }
     if (!received || pass.writer.digestMismatch()) {
         std::remove(replacement.c_str());
-        return refuse(pass, selfEntry.path);
+        // A mismatch has had its own box; a failed transfer says why.
+        const bool failedTransfer = !outcome.ok() && !pass.writer.digestMismatch();
+        return refuse(
+            pass, transferFailureText(selfEntry.path, failedTransfer ? outcome.reason : QString()));
     }
     copyMode(running, replacement);
     if (::rename(replacement.c_str(), running.c_str()) != 0) {

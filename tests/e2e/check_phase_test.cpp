@@ -165,7 +165,11 @@ TEST(UnreachableServer, ShowsTheFailureAndGivesTheButtonsBack) {
     PassHarness harness(dir.path());
     const std::string base = "http://127.0.0.1:" + std::to_string(freeLoopbackPort()) + "/";
     EXPECT_EQ(harness.run(base), PassOutcome::Failed);
-    EXPECT_EQ(harness.view.messageLines(), QStringList{"Unable to download...: "});
+    // No file is concerned yet: the box gives the reason alone.
+    ASSERT_EQ(harness.view.messages.size(), 1u);
+    EXPECT_EQ(harness.view.messages[0].caption, QStringLiteral("Unable to download..."));
+    EXPECT_TRUE(harness.view.messages[0].text.startsWith("Failed to connect to 127.0.0.1"))
+        << harness.view.messages[0].text.toStdString();
     EXPECT_EQ(harness.view.statusText, QStringLiteral("Could not update files"));
     EXPECT_EQ(harness.view.statusTag, 3);
     EXPECT_TRUE(harness.view.controlsEnabled);

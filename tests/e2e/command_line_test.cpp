@@ -88,7 +88,8 @@ TEST_F(CommandLine, FailuresBecomeCaptionLinesAndExitStatusTwo) {
     Result unreachable = run({"--dir", client().string(),
                               "http://127.0.0.1:" + std::to_string(freeLoopbackPort()) + "/"});
     EXPECT_EQ(unreachable.exitCode, 2);
-    EXPECT_NE(unreachable.err.find("Unable to download...: \n"), std::string::npos);
+    EXPECT_NE(unreachable.err.find("Unable to download...: Failed to connect"), std::string::npos)
+        << unreachable.err;
 
     EXPECT_EQ(run({"--dir"}).exitCode, 2);
     Result slashless = run({"--dir", client().string(), "http://127.0.0.1:1/area"});

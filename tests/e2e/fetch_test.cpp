@@ -196,7 +196,11 @@ TEST_F(FetchPhase, AConnectionCutMidObjectLeavesTheOldFile) {
     writeFile(client() / "big.bin", "old big");
     setFaults(R"({"cut": ["/big.bin.bz2"]})");
     EXPECT_EQ(harness.run(fullCheck()), PassOutcome::Failed);
-    EXPECT_EQ(harness.view.messageLines(), QStringList{"Unable to download...: big.bin"});
+    ASSERT_EQ(harness.view.messages.size(), 1u);
+    EXPECT_TRUE(
+        harness.view.messageLines()[0].startsWith("Unable to download...: big.bin\n"
+                                                  "transfer closed with "))
+        << harness.view.messageLines()[0].toStdString();
     EXPECT_EQ(clientFile("big.bin"), "old big");
     EXPECT_FALSE(hasTemporaryFiles());
 }

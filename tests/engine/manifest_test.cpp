@@ -71,7 +71,9 @@ TEST(Manifest, SelfEntryOnlyAsFirstChild) {
     EXPECT_EQ(first.self.size, -1) << "a self entry without size";
     EXPECT_EQ(first.entries.size(), 1u);
 
-    const ParsedManifest second = parse("<r>" + other + self + "</r>");
+    const std::string sizedSelf =
+        entry("self", "path=\"valmora-launcher\" size=\"5\" hash=\"" + kHash + "\"");
+    const ParsedManifest second = parse("<r>" + other + sizedSelf + "</r>");
     ASSERT_TRUE(second.accepted);
     EXPECT_TRUE(second.self.path.isEmpty());
     EXPECT_EQ(second.entries.size(), 2u) << "a later self element is an ordinary entry";

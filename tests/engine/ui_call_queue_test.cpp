@@ -69,7 +69,7 @@ TEST(UiCallQueue, ASliceServesCallsThatFollowAndEndsWhileTheWorkerStaysBusy) {
 }
 
 // Destroying a running pass blocks the owner until the pass ends; the pass keeps making
-// synchronous calls meanwhile (status, message box, end of pass), which the waiting owner serves.
+// synchronous calls meanwhile (status, end of pass), which the waiting owner serves.
 TEST(UiCallQueue, DestroyingARunningPassServesItsCalls) {
     test::TempDir dir;
     test::PassHarness harness(dir.path());
@@ -79,8 +79,9 @@ TEST(UiCallQueue, DestroyingARunningPassServesItsCalls) {
                                                     &harness.savedTimestamp, harness.queue);
     pass->start();
     pass.reset();
-    EXPECT_EQ(harness.view.messageLines(), QStringList{"Unable to download...: "});
-    EXPECT_EQ(harness.view.statusText, QStringLiteral("Could not update files"));
+    // The stop came before the manifest arrived: the pass ends as paused, without a box.
+    EXPECT_TRUE(harness.view.messages.empty());
+    EXPECT_EQ(harness.view.statusText, QStringLiteral("Download pasued"));
     EXPECT_TRUE(harness.view.controlsEnabled);
 }
 

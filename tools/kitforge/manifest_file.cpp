@@ -33,11 +33,19 @@ ManifestEntry readEntry(const pugi::xml_node& node, const std::filesystem::path&
     return entry;
 }
 
+// The file's own length lets the launcher stop an object that decompresses to more at once.
+void appendLength(pugi::xml_node& node, std::int64_t length) {
+    if (length >= 0) {
+        node.append_attribute("length") = static_cast<long long>(length);
+    }
+}
+
 void appendEntry(pugi::xml_node& root, const ManifestEntry& entry) {
     pugi::xml_node node = root.append_child(entry.critical ? "critical" : "normal");
     node.append_attribute("path") = entry.path.c_str();
     node.append_attribute("hash") = entry.hash.c_str();
     node.append_attribute("size") = static_cast<long long>(entry.objectSize);
+    appendLength(node, entry.length);
     node.append_attribute("timestamp") = timestampToHex(entry.timestamp).c_str();
     if (entry.once) {
         node.append_attribute("once") = "";
@@ -86,6 +94,7 @@ void writeManifestFile(const Manifest& manifest, const std::filesystem::path& fi
         self.append_attribute("path") = manifest.self->path.c_str();
         self.append_attribute("hash") = manifest.self->hash.c_str();
         self.append_attribute("size") = static_cast<long long>(manifest.self->objectSize);
+        appendLength(self, manifest.self->length);
     }
     for (const ManifestEntry& entry : manifest.entries) {
         appendEntry(root, entry);

@@ -14,6 +14,7 @@ struct ManifestEntry {
     std::string path;             // relative to the client folder, "\" separators, UTF-8
     std::string hash;             // MD5 of the file, 32 lower-case hexadecimal digits
     std::int64_t objectSize = 0;  // bytes of the file's .bz2 object in the area
+    std::int64_t length = -1;     // bytes of the file itself; -1 when not known
     TimestampBits timestamp = 0;
     bool critical = false;
     bool once = false;
@@ -24,6 +25,7 @@ struct SelfEntry {
     std::string path;
     std::string hash;
     std::int64_t objectSize = 0;
+    std::int64_t length = -1;
 };
 
 struct Manifest {

@@ -235,6 +235,7 @@ class Publisher {
             entry.path = toManifestPath(path);
             entry.hash = job.hash;
             entry.objectSize = job.objectSize;
+            entry.length = static_cast<std::int64_t>(job.size);
             entry.timestamp = job.contentChanged ? newTimestamp : job.previous->timestamp;
             entry.critical = matchesAny(options_.criticalGlobs, path);
             entry.once = matchesAny(options_.onceGlobs, path);
@@ -242,8 +243,8 @@ class Publisher {
         }
         if (options_.selfFile) {
             const Job& job = jobs_.back();
-            manifest.self =
-                SelfEntry{options_.selfFile->filename().string(), job.hash, job.objectSize};
+            manifest.self = SelfEntry{options_.selfFile->filename().string(), job.hash,
+                                      job.objectSize, static_cast<std::int64_t>(job.size)};
         }
         summary_.files = manifest.entries.size();
         return manifest;

@@ -1,13 +1,16 @@
 #include "console_view.h"
 
+#include "terminal_text.h"
+
 #include <unistd.h>
 
 #include <cstdio>
 
 namespace {
 
+// Texts may come from a server: they are printed with their control characters escaped.
 void printLine(const QString& text) {
-    std::fprintf(stderr, "%s\n", text.toUtf8().constData());
+    std::fprintf(stderr, "%s\n", terminalSafe(text).toUtf8().constData());
 }
 
 }  // namespace
@@ -69,7 +72,7 @@ void ConsoleView::redraw(bool force) {
             line += QStringLiteral("  ") + part;
         }
     }
-    std::fprintf(stderr, "\r\033[K%s", line.toUtf8().constData());
+    std::fprintf(stderr, "\r\033[K%s", terminalSafe(line).toUtf8().constData());
     std::fflush(stderr);
     lineOpen_ = true;
 }

@@ -12,6 +12,7 @@
 #include "language_texts.h"
 #include "self_update.h"
 #include "state_file.h"
+#include "terminal_text.h"
 #include "ui_call_queue.h"
 
 #include <QDir>
@@ -87,7 +88,7 @@ std::unique_ptr<valmora::TDownloaderThread> runPass(const valmora::DownloadSetti
 
 int verifyResult(const valmora::TDownloaderThread& pass) {
     for (const valmora::File& entry : pass.checkResult()) {
-        std::printf("%s\t%lld\n", entry.path.toUtf8().constData(),
+        std::printf("%s\t%lld\n", terminalSafe(entry.path, false).toUtf8().constData(),
                     static_cast<long long>(entry.size));
     }
     return pass.checkResult().empty() ? 0 : 1;
