@@ -64,11 +64,14 @@ UpdateArea& UpdateArea::add(const std::string& manifestPath, const std::string& 
                             EntryOptions options) {
     const std::string object = bzip2(content);
     writeFile(objectPath(manifestPath), object);
-    elements_.push_back(std::string("<") + (options.critical ? "critical" : "normal") + " path=\"" +
-                        xmlEscaped(manifestPath) + "\" hash=\"" + md5Hex(content) + "\" size=\"" +
-                        std::to_string(object.size()) + "\" timestamp=\"" +
-                        timestampHex(options.timestamp) + "\"" +
-                        (options.once ? " once=\"\"" : "") + "/>");
+    elements_.push_back(
+        std::string("<") + (options.critical ? "critical" : "normal") + " path=\"" +
+        xmlEscaped(manifestPath) + "\" hash=\"" + md5Hex(content) + "\" size=\"" +
+        std::to_string(options.size > 0 ? options.size : static_cast<std::int64_t>(object.size())) +
+        "\" timestamp=\"" + timestampHex(options.timestamp) + "\"" +
+        (options.withLength ? " length=\"" + std::to_string(content.size()) + "\""
+                            : std::string()) +
+        (options.once ? " once=\"\"" : "") + "/>");
     return *this;
 }
 

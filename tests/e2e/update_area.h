@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -10,6 +11,8 @@ struct EntryOptions {
     bool critical = false;
     bool once = false;
     double timestamp = 1000.0;
+    bool withLength = false;  // also publish the file's own length
+    std::int64_t size = 0;    // the size the manifest gives; 0: the object's real size
 };
 
 // An update area written by hand, for tests that need exact control over files.xml.
