@@ -40,6 +40,9 @@ TEST_F(CheckPhase, RefusedManifestsEndThePassAndTouchNothing) {
         {"<files><normal path=\"a\" size=\"1\" hash=\"" + hash +
              "\" timestamp=\"0x3ff0\"/></files>",
          "Error: '0x3ff0' is not a valid hexadecimal timestamp"},
+        // An entry without size would never be fetched and would end every checker.
+        {"<files><normal path=\"a\" size=\"0\" hash=\"" + hash + "\"/></files>",
+         "Error in XML file!: Invalid size (must be at least 1): \"a\""},
         {"<files><normal path=\"..\\escape.txt\" size=\"1\" hash=\"" + hash + "\"/></files>",
          "Error in XML file!: Invalid path (outside the launcher's folder): \"..\\escape.txt\""},
     };

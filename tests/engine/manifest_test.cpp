@@ -62,6 +62,17 @@ TEST(Manifest, ReadsEntriesAndTheirMarkers) {
     EXPECT_TRUE(parsed.self.path.isEmpty());
 }
 
+TEST(Manifest, TheFilesOwnLengthIsReadWhenGiven) {
+    const ParsedManifest parsed =
+        parse("<r><self path=\"l\" length=\"7\" hash=\"" + kHash + "\"/>" +
+              entry("normal", "path=\"a\" size=\"3\" length=\"0\" hash=\"" + kHash + "\"") +
+              entry("normal", "path=\"b\" size=\"3\" hash=\"" + kHash + "\"") + "</r>");
+    ASSERT_TRUE(parsed.accepted) << parsed.messages.join("\n").toStdString();
+    EXPECT_EQ(parsed.self.length, 7);
+    EXPECT_EQ(parsed.entries.begin()->length, 0);
+    EXPECT_EQ(std::next(parsed.entries.begin())->length, -1) << "not given";
+}
+
 TEST(Manifest, SelfEntryOnlyAsFirstChild) {
     const std::string self = entry("self", "path=\"valmora-launcher\" hash=\"" + kHash + "\"");
     const std::string other = entry("normal", "path=\"x\" size=\"1\" hash=\"" + kHash + "\"");
@@ -97,6 +108,19 @@ TEST(Manifest, RefusedDocumentsTellTheUser) {
         {"<timestamp/>", "Error in XML file!: Invalid XML (contains <timestamp />)!"},
         {"<r><normal path=\"a\"><timestamp/></normal></r>",
          "Error in XML file!: Invalid XML (contains <timestamp />)!"},
+        // Sizes are at least 1: 0 is the check's own mark of an entry that needs nothing.
+        {"<r><normal path=\"a\" hash=\"" + kHash + "\"/></r>",
+         "Error in XML file!: Invalid size (must be at least 1): \"a\""},
+        {"<r><normal path=\"b\" size=\"0\" hash=\"" + kHash + "\"/></r>",
+         "Error in XML file!: Invalid size (must be at least 1): \"b\""},
+        {"<r><normal path=\"c\" size=\"-5\" hash=\"" + kHash + "\"/></r>",
+         "Error in XML file!: Invalid size (must be at least 1): \"c\""},
+        {"<r><normal path=\"d\" size=\"many\" hash=\"" + kHash + "\"/></r>",
+         "Error in XML file!: Invalid size (must be at least 1): \"d\""},
+        {"<r><normal path=\"e\" size=\"1\" length=\"-1\" hash=\"" + kHash + "\"/></r>",
+         "Error in XML file!: Invalid length: \"e\""},
+        {"<r><normal path=\"f\" size=\"1\" length=\"\" hash=\"" + kHash + "\"/></r>",
+         "Error in XML file!: Invalid length: \"f\""},
         {"<r><normal path=\"/etc/passwd" + h,
          "Error in XML file!: Invalid path (outside the launcher's folder): \"/etc/passwd\""},
         {"<r><normal path=\"..\\..\\x" + h,

@@ -73,6 +73,9 @@ TEST_F(KitforgePublish, WritesOneObjectPerFileAndDescribesEachInFilesXml) {
         EXPECT_EQ(entry.attribute("size").as_llong(),
                   static_cast<long long>(fs::file_size(object)));
         EXPECT_GE(entry.attribute("size").as_llong(), 1);
+        ASSERT_TRUE(entry.attribute("length")) << "the file's own length, empty files included";
+        EXPECT_EQ(entry.attribute("length").as_llong(),
+                  static_cast<long long>(fs::file_size(client() / file.slashPath)));
         EXPECT_EQ(objectContent(file.manifestPath), readFile(client() / file.slashPath));
         EXPECT_EQ(std::strlen(entry.attribute("timestamp").value()), 16u);
         EXPECT_NEAR(timestampOf(entry), static_cast<double>(std::time(nullptr)), 60);
@@ -133,6 +136,7 @@ TEST_F(KitforgePublish, DescribesTheLauncherInASelfElementFirst) {
     EXPECT_EQ(self.attribute("size").as_llong(),
               static_cast<long long>(fs::file_size(area() / "valmora-launcher.bz2")));
     EXPECT_EQ(objectContent("valmora-launcher"), "launcher executable v2");
+    EXPECT_EQ(self.attribute("length").as_llong(), 22);
     EXPECT_FALSE(self.next_sibling("self"));
     EXPECT_EQ(self.next_sibling().attribute("path").as_string(), std::string("a.txt"));
 }
