@@ -29,9 +29,6 @@ void TransferDriver::closeConnections() {
 void TransferDriver::prepare(CURL* handle) {
     curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS,
                      static_cast<long>(std::chrono::milliseconds(kConnectTimeout).count()));
-    // Below 1 byte a second for the whole stall time: the reply has stopped moving.
-    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, static_cast<long>(stallTimeout_.count()));
     curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, errorText_);
 }
 
@@ -71,13 +68,35 @@ TransferOutcome TransferDriver::perform(CURL* handle) {
     return outcome;
 }
 
+// Bytes moved so far in either direction, headers included.
+curl_off_t TransferDriver::bytesMoved(CURL* handle) {
+    curl_off_t received = 0, sent = 0;
+    long headers = 0;
+    curl_easy_getinfo(handle, CURLINFO_SIZE_DOWNLOAD_T, &received);
+    curl_easy_getinfo(handle, CURLINFO_SIZE_UPLOAD_T, &sent);
+    curl_easy_getinfo(handle, CURLINFO_HEADER_SIZE, &headers);
+    return received + sent + headers;
+}
+
 // Runs the request until it is done (true) or a stop request comes first (false). The wait for
-// the network is cut into short slices, so a stop is seen even when nothing arrives.
+// the network is cut into short slices, so a stop is seen even when nothing arrives, and a
+// request whose bytes have not moved for the stall time fails.
 bool TransferDriver::waitForDone(CURL* handle, TransferOutcome& outcome) {
     const int sliceMs = static_cast<int>(kStopCheckInterval.count());
+    curl_off_t moved = -1;
+    auto lastMove = std::chrono::steady_clock::now();
     for (;;) {
         if (stopRequested_()) {
             return false;
+        }
+        const auto now = std::chrono::steady_clock::now();
+        if (bytesMoved(handle) != moved) {
+            moved = bytesMoved(handle);
+            lastMove = now;
+        } else if (now - lastMove >= stallTimeout_) {
+            outcome.code = CURLE_OPERATION_TIMEDOUT;
+            outcome.reason = QStringLiteral("No data moved for %1 s").arg(stallTimeout_.count());
+            return true;
         }
         int running = 0;
         if (curl_multi_perform(multi_, &running) != CURLM_OK) {
@@ -106,7 +125,7 @@ void TransferDriver::describe(CURL* handle, TransferOutcome& outcome) const {
         refused_ || (outcome.code == CURLE_OK && !isSuccessStatus(outcome.httpStatus));
     if (outcome.statusRefused) {
         outcome.reason = QStringLiteral("HTTP %1").arg(outcome.httpStatus);
-    } else if (outcome.code != CURLE_OK) {
+    } else if (outcome.code != CURLE_OK && outcome.reason.isEmpty()) {
         outcome.reason =
             QString::fromUtf8(errorText_[0] ? errorText_ : curl_easy_strerror(outcome.code));
     }

@@ -48,6 +48,7 @@ class TransferDriver {
 
   private:
     bool waitForDone(CURL* handle, TransferOutcome& outcome);
+    static curl_off_t bytesMoved(CURL* handle);
     void describe(CURL* handle, TransferOutcome& outcome) const;
 
     StopCheck stopRequested_;

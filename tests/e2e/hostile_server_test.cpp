@@ -122,7 +122,7 @@ TEST_F(HostileServer, AStalledReplyFailsAfterTheStallTime) {
         EXPECT_LT(Clock::now() - started, 20s);
         ASSERT_EQ(harness.view.messages.size(), 1u);
         EXPECT_EQ(harness.view.messages[0].caption, QStringLiteral("Unable to download..."));
-        EXPECT_TRUE(harness.view.messages[0].text.startsWith(boxStart + "Operation too slow"))
+        EXPECT_TRUE(harness.view.messages[0].text.startsWith(boxStart + "No data moved for 2 s"))
             << harness.view.messages[0].text.toStdString();
         EXPECT_EQ(harness.view.statusText, QStringLiteral("Could not update files"));
         EXPECT_FALSE(hasTemporaryFiles());
