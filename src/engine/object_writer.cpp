@@ -7,6 +7,7 @@
 #include "pass_view.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -227,8 +228,17 @@ bool ObjectWriter::finishEntry(TDownloaderThread& pass, std::size_t produced) {
 // Renames the verified object over its real name. An existing "once" file is the player's own
 // (their settings): it is never replaced, whatever the check saw.
 bool ObjectWriter::putInPlace(TDownloaderThread& pass, const File& entry) {
-    const unsigned int flags = entry.once ? RENAME_NOREPLACE : 0;
-    if (::renameat2(AT_FDCWD, temporary_.c_str(), AT_FDCWD, target_.c_str(), flags) == 0) {
+    int renamed = ::renameat2(AT_FDCWD, temporary_.c_str(), AT_FDCWD, target_.c_str(),
+                              entry.once ? RENAME_NOREPLACE : 0);
+    if (renamed != 0 && errno == EINVAL && entry.once) {
+        // A file system without the no-replace rename: look first.
+        struct stat existing;
+        errno = EEXIST;
+        renamed = ::lstat(target_.c_str(), &existing) == 0
+                      ? -1
+                      : ::rename(temporary_.c_str(), target_.c_str());
+    }
+    if (renamed == 0) {
         pass.clientFolder.noteCreated(target_);
         return true;
     }
