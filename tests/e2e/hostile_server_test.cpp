@@ -129,6 +129,29 @@ TEST_F(HostileServer, AStalledReplyFailsAfterTheStallTime) {
     }
 }
 
+// The stall rule is no time limit: a reply that keeps moving, however slowly, still arrives.
+TEST_F(HostileServer, ASlowButMovingReplyFinishes) {
+    area.add("slow.bin", randomBytes(3000, 4), large());
+    area.writeManifest();
+    serve([this](const Request& request, Reply& reply) {
+        if (request.path != "/slow.bin.bz2") {
+            return false;
+        }
+        const std::string body = areaFile(request.path);
+        reply.sendHead(200, static_cast<long long>(body.size()));
+        for (std::size_t at = 0; at < body.size(); at += body.size() / 8 + 1) {
+            std::this_thread::sleep_for(400ms);
+            reply.send(body.substr(at, body.size() / 8 + 1));
+        }
+        return true;
+    });
+    DownloadSettings stallOfOneSecond = settings();
+    stallOfOneSecond.stallTimeoutSeconds = 1;
+    EXPECT_EQ(harness.run(stallOfOneSecond), PassOutcome::Completed)
+        << harness.view.messageLines().join("\n").toStdString();
+    EXPECT_EQ(readFile(client() / "slow.bin"), randomBytes(3000, 4));
+}
+
 // Pause, a new pass and closing the window destroy the running pass, waiting for it.
 TEST_F(HostileServer, AStopEndsAStalledPassAtOnce) {
     publishLargeAndSmall();
