@@ -128,9 +128,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         pass.writer.beginRequest();
         std::size_t at = feed(pass, reply, 0, piece);
         for (int request = 0; retry && request < 4 && at < reply.size(); ++request) {
-            if (pass.writer.outputState() == ObjectWriter::OutputState::Closed &&
-                !pass.writer.refusedOversized()) {
-                break;  // the writer failed; the phase stops here
+            if (pass.writer.failed() || pass.currentFile->path.isEmpty()) {
+                break;  // the writer failed, or every entry arrived: the phase stops here
             }
             if (!pass.writer.refusedOversized() && !pass.writer.replyWasText()) {
                 pass.writer.restartCurrentEntry(pass);

@@ -87,17 +87,17 @@ int fetchLargeObjects(TDownloaderThread& pass) {
         pass.writer.beginRequest();
         const TransferOutcome outcome = pass.transfers.perform(handle);
         curl_easy_cleanup(handle);
-        const bool received = outcome.ok() || pass.writer.refusedOversized();
-        if (received && pass.currentFile != requested) {
-            continue;
-        }
         if (outcome.stopped) {
             return stopPhase(pass);
         }
-        if (!outcome.ok() && !outcome.statusRefused &&
-            pass.writer.outputState() == ObjectWriter::OutputState::Closed) {
-            pass.setStatus(18);  // the writer failed and said why
+        if (pass.writer.failed()) {
+            pass.setStatus(18);  // the writer said why
             return kDownloadStopped;
+        }
+        // The object arrived whole (or was refused as too long): what the connection did after
+        // it does not matter.
+        if (pass.currentFile != requested) {
+            continue;
         }
         // Failed, or a reply that ended before the object did: asking again would loop.
         failTransfer(pass, transferFailureText(requested->path, outcome.reason));
@@ -141,9 +141,7 @@ struct BatchSeries {
     bool mayRetry() {
         const ObjectWriter& writer = pass.writer;
         const bool retryable = last.ok() || writer.replyWasText() || wasCut(last);
-        if (!retryable || last.statusRefused ||
-            writer.outputState() == ObjectWriter::OutputState::Closed ||
-            retriedPath == pass.currentFile->path) {
+        if (!retryable || last.statusRefused || retriedPath == pass.currentFile->path) {
             return false;
         }
         retriedPath = pass.currentFile->path;
@@ -167,12 +165,17 @@ struct BatchSeries {
             sum = 0;
             names.clear();
             const std::size_t reached = indexOf(fileList, pass.currentFile);
-            if (last.ok() && reached == i + 1) {
-                ++i;
-                continue;
-            }
             if (last.stopped) {
                 return SeriesEnd::Stopped;
+            }
+            if (pass.writer.failed()) {
+                return SeriesEnd::WriterFailed;
+            }
+            // Every object of the batch arrived whole: what the connection did after the last
+            // one does not matter.
+            if (reached == i + 1) {
+                ++i;
+                continue;
             }
             if (pass.writer.refusedOversized()) {
                 i = reached;  // the refused object's entry is passed; the rest is asked again
@@ -185,10 +188,7 @@ struct BatchSeries {
                 i = reached;
                 continue;
             }
-            const bool writerFailed =
-                !last.statusRefused && !last.ok() &&
-                pass.writer.outputState() == ObjectWriter::OutputState::Closed;
-            return writerFailed ? SeriesEnd::WriterFailed : SeriesEnd::Failed;
+            return SeriesEnd::Failed;
         }
         return SeriesEnd::Done;
     }

@@ -291,7 +291,14 @@ std::size_t ObjectWriter::refuseOversized(TDownloaderThread& pass) {
     stream_.avail_in = 0;
     if (!beginNextEntry(pass)) {
         refusedOversized_ = false;  // the next entry's file failed: the writer's own failure
+        failed_ = true;
     }
+    return 0;
+}
+
+std::size_t ObjectWriter::failRequest() {
+    failed_ = true;
+    state_ = OutputState::Closed;
     return 0;
 }
 
@@ -299,7 +306,7 @@ std::size_t ObjectWriter::failDecompression(TDownloaderThread& pass, const char*
                                             std::size_t n) {
     abandon();
     endDecompression();
-    state_ = OutputState::Closed;
+    failRequest();
     pass.showMessage(QString::fromUtf8(data, static_cast<qsizetype>(n)),
                      QStringLiteral("BZ_Error: ") + QString::number(lastBzResult_),
                      MessageIcon::None);
@@ -318,10 +325,10 @@ std::size_t ObjectWriter::handle(TDownloaderThread& pass, const char* data, std:
     }
     if (pass.bytesReceived == 0) {
         if (!beginFirstEntry(pass)) {
-            return 0;
+            return failRequest();
         }
     } else if (restartPending_ && !reopenCurrentEntry(pass)) {
-        return 0;
+        return failRequest();
     }
     stream_.next_in = const_cast<char*>(data);
     stream_.avail_in = static_cast<unsigned int>(n);
@@ -339,11 +346,11 @@ std::size_t ObjectWriter::handle(TDownloaderThread& pass, const char* data, std:
         entryProduced_ += produced;
         if (lastBzResult_ == BZ_OK) {
             if (!writeProduced(pass, produced)) {
-                return 0;
+                return failRequest();
             }
         } else if (lastBzResult_ == BZ_STREAM_END) {
             if (!finishEntry(pass, produced)) {
-                return 0;
+                return failRequest();
             }
         } else if (lastBzResult_ == BZ_DATA_ERROR_MAGIC) {
             // Not an object: a server's text. The entry stays current and can be fetched again.

@@ -54,6 +54,10 @@ class ObjectWriter {
     // the reply would have held only after the refused one's; the request was stopped.
     bool refusedOversized() const { return refusedOversized_; }
 
+    // True when the writer stopped the last request because of its own failure (a file it could
+    // not create or write, a damaged stream), after saying so in a box.
+    bool failed() const { return failed_; }
+
     // Closes the output file and removes what was written of it (the real name is untouched).
     void abandon();
 
@@ -61,6 +65,7 @@ class ObjectWriter {
     void beginRequest() {
         readingText_ = false;
         refusedOversized_ = false;
+        failed_ = false;
     }
 
     // After a reply cut inside the current entry's object: what was received of it is dropped,
@@ -78,6 +83,7 @@ class ObjectWriter {
     void showEntryStart(TDownloaderThread& pass);
     bool fitsLength(const File& entry, std::size_t produced) const;
     std::size_t refuseOversized(TDownloaderThread& pass);
+    std::size_t failRequest();
     bool putInPlace(TDownloaderThread& pass, const File& entry);
     bool openOutput(const std::filesystem::path& target);
     bool writeProduced(TDownloaderThread& pass, std::size_t produced);
@@ -102,6 +108,7 @@ class ObjectWriter {
     bool readingText_ = false;         // the reply turned out to be a server's text
     bool restartPending_ = false;      // the next bytes begin the current entry anew
     bool refusedOversized_ = false;
+    bool failed_ = false;
     const File* reportedEntry_ = nullptr;
     std::chrono::steady_clock::time_point lastReport_;
     bool digestMismatch_ = false;

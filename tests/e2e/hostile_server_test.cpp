@@ -357,10 +357,14 @@ TEST_F(HostileServer, ABatchCutAnywhereIsAskedAgainFromTheCutEntry) {
         {"a.bin", randomBytes(50000, 1)},
         {"b.bin", randomBytes(50000, 2)},
         {"c.bin", randomBytes(50000, 3)}};
+    const std::size_t wholeReply = objectA + readFile(area.objectPath("b.bin")).size() +
+                                   readFile(area.objectPath("c.bin")).size();
+    // Where the reply is cut, and the first name of the batch asked again ("": none).
     const std::vector<std::pair<std::size_t, std::string>> cuts = {
         {objectA / 2, "a.bin.bz2"},  // inside the first object
         {objectA, "b.bin.bz2"},      // between the first and the second
         {objectA + 100, "b.bin.bz2"},
+        {wholeReply, ""},  // after the last object, though more was announced
     };
     for (const auto& [cut, firstAskedAgain] : cuts) {
         SCOPED_TRACE(cut);
@@ -376,7 +380,7 @@ TEST_F(HostileServer, ABatchCutAnywhereIsAskedAgainFromTheCutEntry) {
                 return false;
             }
             const std::string body = batchReply(batches.back());
-            reply.sendHead(200, static_cast<long long>(body.size()));
+            reply.sendHead(200, static_cast<long long>(body.size()) + 100);
             reply.send(body.substr(0, cut));
             return true;
         });
@@ -385,8 +389,12 @@ TEST_F(HostileServer, ABatchCutAnywhereIsAskedAgainFromTheCutEntry) {
         for (const auto& [name, content] : files) {
             EXPECT_TRUE(readFile(client() / name) == content) << name;
         }
-        ASSERT_EQ(batches.size(), 2u);
-        EXPECT_EQ(batches[1].front(), firstAskedAgain);
+        if (firstAskedAgain.empty()) {
+            EXPECT_EQ(batches.size(), 1u);
+        } else {
+            ASSERT_EQ(batches.size(), 2u);
+            EXPECT_EQ(batches[1].front(), firstAskedAgain);
+        }
         EXPECT_FALSE(hasTemporaryFiles());
     }
 }
