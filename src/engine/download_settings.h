@@ -20,11 +20,12 @@ struct DownloadSettings {
     QString selfExecutable;
     // Stop after the check phase: the pass then writes nothing and fetches nothing.
     bool checkOnly = false;
-    // A transfer that moves no byte for this many seconds fails.
-    int stallTimeoutSeconds = 30;
 
     PassView* view = nullptr;     // the window the pass reports to; outlives the pass
     QStringList languageStrings;  // the pass's own copy of the current language's texts
+
+    // A transfer that moves no byte for this many seconds fails.
+    int stallTimeoutSeconds = 30;
 };
 
 }  // namespace valmora
