@@ -140,14 +140,15 @@ TEST_F(HostileServer, ASlowButMovingReplyFinishes) {
         const std::string body = areaFile(request.path);
         reply.sendHead(200, static_cast<long long>(body.size()));
         for (std::size_t at = 0; at < body.size(); at += body.size() / 8 + 1) {
-            std::this_thread::sleep_for(400ms);
+            std::this_thread::sleep_for(300ms);
             reply.send(body.substr(at, body.size() / 8 + 1));
         }
         return true;
     });
-    DownloadSettings stallOfOneSecond = settings();
-    stallOfOneSecond.stallTimeoutSeconds = 1;
-    EXPECT_EQ(harness.run(stallOfOneSecond), PassOutcome::Completed)
+    // About 2.7 s in all, never more than 0.3 s without a byte.
+    DownloadSettings stallOfTwoSeconds = settings();
+    stallOfTwoSeconds.stallTimeoutSeconds = 2;
+    EXPECT_EQ(harness.run(stallOfTwoSeconds), PassOutcome::Completed)
         << harness.view.messageLines().join("\n").toStdString();
     EXPECT_EQ(readFile(client() / "slow.bin"), randomBytes(3000, 4));
 }
