@@ -90,8 +90,9 @@ bool TransferDriver::waitForDone(CURL* handle, TransferOutcome& outcome) {
             return false;
         }
         const auto now = std::chrono::steady_clock::now();
-        if (bytesMoved(handle) != moved) {
-            moved = bytesMoved(handle);
+        const curl_off_t movedNow = bytesMoved(handle);
+        if (movedNow != moved) {
+            moved = movedNow;
             lastMove = now;
         } else if (now - lastMove >= stallTimeout_) {
             outcome.code = CURLE_OPERATION_TIMEDOUT;
