@@ -2,7 +2,6 @@
 
 #include "downloader_thread.h"
 #include "md5_digest.h"
-#include "pass_error.h"
 #include "pass_view.h"
 
 #include <sys/stat.h>
