@@ -2,11 +2,14 @@
 
 #include "picture.h"
 
+#include <QImage>
 #include <QWidget>
 
 namespace valmora {
 
 // An image control: shows one picture at its top-left corner and takes the picture's size.
+// The picture is converted for drawing once, when it is set: the skin lies behind every control
+// and is painted again with each change of a label or bar.
 class SkinPicture : public QWidget {
   public:
     explicit SkinPicture(QWidget* parent) : QWidget(parent) {}
@@ -19,6 +22,7 @@ class SkinPicture : public QWidget {
 
   private:
     Picture picture_;
+    QImage image_;  // the picture, premultiplied
 };
 
 }  // namespace valmora
