@@ -3,6 +3,7 @@
 
 #include "launcher_application.h"
 #include "launcher_context.h"
+#include "launcher_identity.h"
 #include "launcher_windows.h"
 #include "self_update.h"
 
@@ -10,6 +11,8 @@
 
 int main(int argc, char** argv) {
     valmora::LauncherApplication app(argc, argv);
+    // Docks match the window to its menu entry by this name (Wayland's app id).
+    QGuiApplication::setDesktopFileName(valmora::kLauncherDesktopName);
     valmora::LauncherContext context;
     context.launcherFolder = QCoreApplication::applicationDirPath();
     context.selfExecutable = QCoreApplication::applicationFilePath();

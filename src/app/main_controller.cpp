@@ -5,6 +5,7 @@
 #include "interface_language.h"
 #include "language_texts.h"
 #include "launcher_context.h"
+#include "launcher_identity.h"
 #include "main_form.h"
 #include "pass_report.h"
 #include "settings_form.h"
@@ -29,8 +30,13 @@ MainController::MainController(TMainForm& form)
     : form_(form),
       controls_(form.controls()),
       context_(form.context()),
-      view_(form.controls(), form.context()) {
+      taskbarList_(TaskbarProgress::connectSessionBus(kLauncherAppUri)),
+      view_(form.controls(), form.context(), taskbarList_.get()) {
     calls_.setWakeup([this] { wakeForCalls(); });
+    // A dock may still show the bar of a launcher that ended in the middle of a pass.
+    if (taskbarList_) {
+        taskbarList_->setState(TaskbarState::NoProgress);
+    }
     controls_.StartBtn->SetEnabled(false);
     controls_.FullCheckBtn->SetEnabled(false);
     controls_.PauseBtn->hide();

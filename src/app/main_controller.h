@@ -1,6 +1,7 @@
 #pragma once
 
 #include "downloader_thread.h"
+#include "taskbar_progress.h"
 #include "ui_call_queue.h"
 #include "window_pass_view.h"
 
@@ -46,6 +47,8 @@ class MainController : public QObject {
     TDownloaderThread* downloader() const { return downloader_.get(); }
     bool passRunning() const { return downloader_ && !downloader_->hasEnded(); }
     UiCallQueue& calls() { return calls_; }
+    // The dock progress its passes are given; null without a session bus.
+    const TaskbarProgress* taskbarList() const { return taskbarList_.get(); }
 
   private:
     void connectHandlers();
@@ -57,6 +60,8 @@ class MainController : public QObject {
     TMainForm& form_;
     MainControls& controls_;
     LauncherContext& context_;
+    // Progress on the dock icon, for the launcher's life; null without a session bus.
+    std::unique_ptr<TaskbarProgress> taskbarList_;
     WindowPassView view_;
     UiCallQueue calls_;
     std::atomic<bool> drainPosted_{false};

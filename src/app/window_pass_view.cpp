@@ -4,6 +4,7 @@
 #include "launcher_context.h"
 #include "main_controls.h"
 #include "skinned_progress_bar.h"
+#include "taskbar_progress.h"
 
 #include <QLabel>
 
@@ -101,6 +102,14 @@ void WindowPassView::setClientEnabled(bool enabled) {
 
 void WindowPassView::showMessage(const QString& text, const QString& caption, MessageIcon icon) {
     context_.services.showMessage(text, caption, icon);
+}
+
+void WindowPassView::setTaskbarState(TaskbarState state) {
+    taskbar_->setState(state);
+}
+
+void WindowPassView::setTaskbarValue(std::uint64_t position, std::uint64_t max) {
+    taskbar_->setValue(position, max);
 }
 
 void WindowPassView::endProgram() {

@@ -6,14 +6,16 @@ namespace valmora {
 
 struct LauncherContext;
 struct MainControls;
+class TaskbarProgress;
 
 // The main window as an update pass sees it: the bars, labels and buttons of the foreground
 // layer and the launcher's message boxes. Runs on the main thread only (the pass reaches it
-// through the synchronous call).
+// through the synchronous call). `taskbar` is the dock progress, null where the desktop offers
+// none.
 class WindowPassView : public PassView {
   public:
-    WindowPassView(MainControls& controls, LauncherContext& context)
-        : controls_(controls), context_(context) {}
+    WindowPassView(MainControls& controls, LauncherContext& context, TaskbarProgress* taskbar)
+        : controls_(controls), context_(context), taskbar_(taskbar) {}
 
     void setFilePosition(std::uint64_t position) override;
     void setFileMax(std::uint64_t max) override;
@@ -33,11 +35,17 @@ class WindowPassView : public PassView {
     void setClientEnabled(bool enabled) override;
 
     void showMessage(const QString& text, const QString& caption, MessageIcon icon) override;
+
+    bool hasTaskbar() const override { return taskbar_ != nullptr; }
+    void setTaskbarState(TaskbarState state) override;
+    void setTaskbarValue(std::uint64_t position, std::uint64_t max) override;
+
     void endProgram() override;
 
   private:
     MainControls& controls_;
     LauncherContext& context_;
+    TaskbarProgress* taskbar_;
 };
 
 }  // namespace valmora

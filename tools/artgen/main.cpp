@@ -4,7 +4,8 @@
 //
 // writes ASSETS_DIR/images/<number>.png (the images of the image pack: window skins −1 … −4 and
 // the button pictures 50 … 63 in English, 150 … 163 in Portuguese) and ASSETS_DIR/pictures/*.png
-// (the pictures the windows carry themselves: icons, links, progress bars, settings window).
+// (the pictures the windows carry themselves: icons, links, progress bars, settings window) and
+// ASSETS_DIR/icons/net.valmora.Launcher.png (the launcher's icon on the desktop, 256 × 256).
 
 #include "buttons.h"
 #include "icons.h"
@@ -141,5 +142,6 @@ int main(int argc, char** argv) {
     const QString folder = QString::fromLocal8Bit(argv[1]);
     writePackImages(folder);
     writePictures(folder);
+    savePng(renderLauncherIcon(256), folder + QStringLiteral("/icons/net.valmora.Launcher.png"));
     return 0;
 }

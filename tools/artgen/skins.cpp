@@ -640,3 +640,25 @@ QImage renderSettingsSkin() {
 }
 
 }  // namespace artgen
+
+namespace artgen {
+
+QImage renderLauncherIcon(int size) {
+    const Theme& theme = neutralTheme();
+    QImage icon = canvas(size, size);
+    QPainter p(&icon);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.scale(size / 256.0, size / 256.0);
+    // A night-sky plate with the trim of the window, the emblem on it.
+    const QRectF plate(8, 8, 240, 240);
+    QLinearGradient sky(0, plate.top(), 0, plate.bottom());
+    sky.setColorAt(0, theme.skyTop);
+    sky.setColorAt(1, theme.skyLow.darker(130));
+    p.setPen(QPen(withAlpha(theme.accent, 200), 3));
+    p.setBrush(sky);
+    p.drawRoundedRect(plate, 44, 44);
+    emblem(p, QPointF(128, 134), 86, theme);
+    return icon;
+}
+
+}  // namespace artgen

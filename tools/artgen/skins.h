@@ -11,5 +11,7 @@ namespace artgen {
 QImage renderWindowSkin(const Theme& theme);
 // The settings window's skin: a panel over the main window's right half, transparent elsewhere.
 QImage renderSettingsSkin();
+// The launcher's icon for menus, docks and the desktop: the network's emblem on a night sky.
+QImage renderLauncherIcon(int size);
 
 }  // namespace artgen
