@@ -56,12 +56,8 @@ void LauncherFixture::setFaults(const std::string& json) const {
 }
 
 std::string LauncherFixture::addSlowFile() {
-    std::string bytes(10 << 20, '\0');  // above the large-object threshold: fetched alone
-    std::uint32_t state = 7;
-    for (char& byte : bytes) {
-        state = state * 1103515245u + 12345u;
-        byte = static_cast<char>(state >> 24);
-    }
+    // Above the large-object threshold: fetched alone.
+    const std::string bytes = randomBytes(10 << 20, 7);
     mu.add("MU Valmora\\Data\\World.map", bytes);
     mu.writeManifest();
     setFaults(R"({"slow": ["/clients/mu/MU Valmora/Data/World.map.bz2"]})");

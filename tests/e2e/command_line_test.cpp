@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <random>
 #include <thread>
 
 namespace valmora::test {
@@ -100,12 +99,7 @@ TEST_F(CommandLine, FailuresBecomeCaptionLinesAndExitStatusTwo) {
 TEST_F(CommandLine, CtrlCStopsThePassWithoutPartialFiles) {
     // A large object (fetched by its own request), served in small pieces with pauses: the
     // transfer takes far longer than the test waits.
-    std::mt19937 generator(5);
-    std::string big(9500000, '\0');
-    for (char& byte : big) {
-        byte = static_cast<char>(generator());
-    }
-    area.add("big.bin", big);
+    area.add("big.bin", randomBytes(9500000, 5));
     area.writeManifest();
     setFaults(R"({"slow": ["/big.bin.bz2"]})");
 

@@ -4,19 +4,9 @@
 #include "state_file.h"
 
 #include <sys/stat.h>
-#include <random>
 
 namespace valmora::test {
 namespace {
-
-std::string randomBytes(std::size_t size, unsigned seed) {
-    std::mt19937 generator(seed);
-    std::string bytes(size, '\0');
-    for (char& byte : bytes) {
-        byte = static_cast<char>(generator());
-    }
-    return bytes;
-}
 
 class FetchPhase : public PassFixture {
   protected:

@@ -12,7 +12,6 @@
 #include <atomic>
 #include <cstring>
 #include <iostream>
-#include <random>
 #include <thread>
 
 namespace valmora::test {
@@ -32,15 +31,6 @@ EntryOptions large() {
 EntryOptions withLength(EntryOptions options = {}) {
     options.withLength = true;
     return options;
-}
-
-std::string randomBytes(std::size_t size, unsigned seed) {
-    std::mt19937 generator(seed);
-    std::string bytes(size, '\0');
-    for (char& byte : bytes) {
-        byte = static_cast<char>(generator());
-    }
-    return bytes;
 }
 
 long long milliseconds(Clock::duration duration) {

@@ -25,6 +25,8 @@ class TempDir {
 void writeFile(const std::filesystem::path& file, const std::string& bytes);
 // The whole content of `file`; empty when it cannot be read.
 std::string readFile(const std::filesystem::path& file);
+// `size` bytes that do not compress, the same for the same seed.
+std::string randomBytes(std::size_t size, unsigned seed);
 // bzip2 compression of `bytes` (block size 9).
 std::string bzip2(const std::string& bytes);
 
