@@ -34,18 +34,17 @@ const char* const kFieldStyle =
     " selection-background-color: #6B5437; }"
     "QComboBox { background: #1A1211; color: silver; border: none; padding-left: 4px; }"
     "QComboBox::drop-down { border: none; width: 18px; }"
-    "QComboBox::down-arrow { image: none; width: 0; height: 0; border-left: 4px solid transparent;"
-    " border-right: 4px solid transparent; border-top: 5px solid #AB9174; }"
+    "QComboBox::down-arrow { image: url(:/pictures/settings_list_arrow.png); }"
     "QComboBox QAbstractItemView { background: #1A1211; color: silver; border: 1px solid #6B5437;"
     " selection-background-color: #4A3826; selection-color: #F3E6D2; outline: none; }";
 
 // The check boxes sit in the skin's frames: a cleared box is the frame alone, a checked one
-// a gold square inside it.
+// shows a gold mark inside it.
 const char* const kCheckBoxStyle =
     "QCheckBox { spacing: 0; }"
-    "QCheckBox::indicator { width: 13px; height: 13px; border: none; background: transparent; }"
-    "QCheckBox::indicator:checked { border: 2px solid #1A1211; border-radius: 2px;"
-    " background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #F1D9A4, stop:1 #B38A4E); }";
+    "QCheckBox::indicator { width: 13px; height: 13px; border: none; background: transparent;"
+    " image: none; }"
+    "QCheckBox::indicator:checked { image: url(:/pictures/settings_check.png); }";
 
 PngImage layoutPicture(const QString& name) {
     QFile file(QStringLiteral(":/pictures/%1.png").arg(name));
