@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QStringList>
@@ -81,6 +82,21 @@ QString quotedRegName(QString name) {
     return QLatin1Char('"') + name + QLatin1Char('"');
 }
 
+// Where Wine's servers keep their folders "server-<device>-<inode>": /tmp/.wine-<uid>, and the
+// private folder below /tmp whose name Debian's Wine keeps in the prefix's file "wineserver".
+QStringList wineServerFolders(const QString& prefix) {
+    QStringList folders{QStringLiteral("/tmp/.wine-%1").arg(::getuid())};
+    QFile named(QDir(prefix).filePath(QStringLiteral("wineserver")));
+    if (named.open(QIODevice::ReadOnly)) {
+        const QString name = QString::fromLocal8Bit(named.read(256)).trimmed();
+        static const QRegularExpression plainName(QStringLiteral("^[A-Za-z0-9_-][A-Za-z0-9._-]*$"));
+        if (plainName.match(name).hasMatch()) {
+            folders += QStringLiteral("/tmp/") + name;
+        }
+    }
+    return folders;
+}
+
 // The program that runs Windows programs: $WINE (a path or a name on PATH), else wine on PATH.
 QString wineProgram(const QProcessEnvironment& environment) {
     const QString wine = environment.value(QStringLiteral("WINE"), QStringLiteral("wine"));
@@ -108,15 +124,20 @@ bool wineServerRunning(const QString& prefix) {
     if (::stat(QFile::encodeName(prefix).constData(), &info) != 0) {
         return false;
     }
-    const QString folder = QStringLiteral("/tmp/.wine-%1/server-%2-%3")
-                               .arg(::getuid())
+    const QString server = QStringLiteral("/server-%1-%2")
                                .arg(static_cast<qulonglong>(info.st_dev), 0, 16)
                                .arg(static_cast<qulonglong>(info.st_ino), 0, 16);
-    if (const auto locked = lockedByOtherProcess(folder + QStringLiteral("/lock"))) {
-        return *locked;
+    for (const QString& folder : wineServerFolders(prefix)) {
+        const QString lock = folder + server + QStringLiteral("/lock");
+        if (const auto locked = lockedByOtherProcess(lock)) {
+            if (*locked) {
+                return true;
+            }
+        } else if (QFileInfo::exists(folder + server + QStringLiteral("/socket"))) {
+            return true;  // where locks cannot be had Wine's server goes by its socket alone
+        }
     }
-    // Where locks cannot be had Wine's server goes by its socket alone.
-    return QFileInfo::exists(folder + QStringLiteral("/socket"));
+    return false;
 }
 
 std::optional<WineRegistryKey> WineRegistryKey::openForReading(const QString& prefix,

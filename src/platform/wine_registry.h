@@ -25,8 +25,9 @@ QString winePrefix(const QProcessEnvironment& environment);
 // True while a Wine server of `prefix` runs. Such a server holds the prefix's registry in memory
 // and writes it over "user.reg" from time to time and when it exits, so the file must then be
 // left to it. Wine's server keeps a lock on the file "lock" in its folder
-// /tmp/.wine-<uid>/server-<device>-<inode> (device and inode of the prefix's folder) for as long
-// as it runs.
+// server-<device>-<inode> (device and inode of the prefix's folder) for as long as it runs; that
+// folder lies in /tmp/.wine-<uid>, or with Debian's Wine in /tmp/<name>, where the prefix's file
+// "wineserver" holds the name.
 bool wineServerRunning(const QString& prefix);
 
 // A key below HKEY_CURRENT_USER of a Wine prefix, read from the prefix's "user.reg".

@@ -33,8 +33,13 @@ QString qs(const fs::path& path) {
 // A real process holding the lock of a Wine server of `prefix` until it is destroyed.
 class WineServerStandIn {
   public:
-    explicit WineServerStandIn(const fs::path& prefix) {
-        process_.start(QStringLiteral(VALMORA_WINESERVER_STANDIN), {qs(prefix)});
+    // `layout` "debian" puts the server's folder where Debian's Wine does.
+    explicit WineServerStandIn(const fs::path& prefix, const QString& layout = {}) {
+        QStringList arguments{qs(prefix)};
+        if (!layout.isEmpty()) {
+            arguments << layout;
+        }
+        process_.start(QStringLiteral(VALMORA_WINESERVER_STANDIN), arguments);
         process_.waitForReadyRead(10000);
         ready_ = process_.readLine() == "ready\n";
     }
@@ -148,7 +153,10 @@ TEST_F(WineRegistry, ASaveChangesOnlyTheKeysLinesAndItsTimeStamps) {
                  "\"Notes\"=hex:01,02,\\\n"
                  "  03,04\n"
                  "\"SoundOnOff\"=hex(4):01,00,00,00\n");
+    fs::permissions(userRegFile(), fs::perms::owner_read | fs::perms::owner_write);
     save(environment());
+    EXPECT_EQ(fs::status(userRegFile()).permissions(),
+              fs::perms::owner_read | fs::perms::owner_write);
     const std::string written = readFile(userRegFile());
     ASSERT_EQ(written.substr(0, test::kUserRegBefore.size()), test::kUserRegBefore);
     ASSERT_GE(written.size(), test::kUserRegAfter.size());
@@ -254,6 +262,12 @@ TEST_F(WineRegistry, WhileAWineServerRunsTheValuesGoThroughWine) {
                 << error.what();
         }
         EXPECT_EQ(readFile(userRegFile()), before);
+    }
+    EXPECT_FALSE(wineServerRunning(qs(prefix())));
+    {
+        WineServerStandIn server(prefix(), QStringLiteral("debian"));
+        ASSERT_TRUE(server.ready());
+        EXPECT_TRUE(wineServerRunning(qs(prefix())));
     }
     EXPECT_FALSE(wineServerRunning(qs(prefix())));
 }

@@ -1,6 +1,8 @@
 // Stands in for Wine's server of one prefix: holds the lock Wine's server holds on
-// /tmp/.wine-<uid>/server-<device>-<inode>/lock while it runs, says "ready" on standard output,
-// and ends when its standard input closes, removing what it made.
+// /tmp/.wine-<uid>/server-<device>-<inode>/lock while it runs (with "debian", on
+// /tmp/wine-XXXXXX/server-<device>-<inode>/lock, the folder's name written to PREFIX/wineserver,
+// as Debian's Wine does), says "ready" on standard output, and ends when its standard input
+// closes, removing what it made.
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,13 +13,26 @@
 
 int main(int argc, char** argv) {
     struct stat prefix {};
-    if (argc != 2 || ::stat(argv[1], &prefix) != 0) {
-        std::fprintf(stderr, "usage: wineserver_standin PREFIX (an existing folder)\n");
+    const bool debian = argc == 3 && std::string(argv[2]) == "debian";
+    if ((argc != 2 && !debian) || ::stat(argv[1], &prefix) != 0) {
+        std::fprintf(stderr, "usage: wineserver_standin PREFIX [debian] (an existing folder)\n");
         return 2;
     }
     char name[128];
     std::snprintf(name, sizeof name, "/tmp/.wine-%u", static_cast<unsigned>(::getuid()));
-    const std::string userFolder = name;
+    std::string userFolder = name;
+    const std::string nameFile = std::string(argv[1]) + "/wineserver";
+    if (debian) {
+        char folderName[] = "/tmp/wine-XXXXXX";
+        if (::mkdtemp(folderName) == nullptr) {
+            std::perror("mkdtemp");
+            return 1;
+        }
+        userFolder = folderName;
+        FILE* file = std::fopen(nameFile.c_str(), "w");
+        std::fprintf(file, "%s\n", folderName + 5);
+        std::fclose(file);
+    }
     std::snprintf(name, sizeof name, "/server-%llx-%llx",
                   static_cast<unsigned long long>(prefix.st_dev),
                   static_cast<unsigned long long>(prefix.st_ino));
@@ -43,5 +58,9 @@ int main(int argc, char** argv) {
     ::unlink(lockFile.c_str());
     ::close(fd);
     ::rmdir(folder.c_str());
+    ::rmdir(userFolder.c_str());  // only when no other server left its folder there
+    if (debian) {
+        ::unlink(nameFile.c_str());
+    }
     return 0;
 }

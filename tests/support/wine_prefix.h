@@ -10,7 +10,7 @@ namespace valmora::test {
 // byte.
 inline const std::string kUserRegBefore =
     "WINE REGISTRY Version 2\n"
-    ";; All keys relative to \\\\User\\\\S-1-5-21-0-0-0-1000\n"
+    ";; All keys relative to REGISTRY\\\\User\\\\S-1-5-21-0-0-0-1000\n"
     "\n"
     "#arch=win64\n"
     "\n"
