@@ -32,7 +32,8 @@ const char* const kResolutions[] = {"640x480",  "800x600",  "1024x768",  "1280x1
 const char* const kFieldStyle =
     "QLineEdit { background: #1A1211; color: silver; border: none; padding: 0 3px;"
     " selection-background-color: #6B5437; }"
-    "QComboBox { background: #1A1211; color: silver; border: none; padding-left: 4px; }"
+    "QComboBox { background: #1A1211; color: silver; border: none; padding-left: 4px;"
+    " combobox-popup: 0; }"
     "QComboBox::drop-down { border: none; width: 18px; }"
     "QComboBox::down-arrow { image: url(:/pictures/settings_list_arrow.png); }"
     "QComboBox QAbstractItemView { background: #1A1211; color: silver; border: 1px solid #6B5437;"
