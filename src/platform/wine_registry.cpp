@@ -10,6 +10,8 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <algorithm>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -74,6 +76,15 @@ QString regFileData(const RegistryValue& value) {
     text.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
     text.replace(QLatin1Char('"'), QStringLiteral("\\\""));
     return QLatin1Char('"') + text + QLatin1Char('"');
+}
+
+QByteArray utf16WithByteOrderMark(const QString& text) {
+    QByteArray bytes("\xff\xfe", 2);
+    for (const QChar c : text) {
+        bytes += static_cast<char>(c.unicode() & 0xff);
+        bytes += static_cast<char>(c.unicode() >> 8);
+    }
+    return bytes;
 }
 
 QString quotedRegName(QString name) {
@@ -257,42 +268,86 @@ void WineRegistryWriter::commitThroughWine() {
     if (!folder.isValid()) {
         fail(folder.errorString());
     }
-    QString lines =
-        QStringLiteral("Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER\\") + path_ +
-        QStringLiteral("]\r\n");
+    QString lines = QStringLiteral("Windows Registry Editor Version 5.00\r\n\r\n[") + rootedPath() +
+                    QStringLiteral("]\r\n");
     for (const NamedValue& value : values_) {
         lines += quotedRegName(value.name) + QLatin1Char('=') + regFileData(value.value) +
                  QStringLiteral("\r\n");
     }
-    QByteArray bytes("\xff\xfe", 2);  // UTF-16LE with its byte-order mark, as regedit reads it
-    for (const QChar c : lines) {
-        bytes += static_cast<char>(c.unicode() & 0xff);
-        bytes += static_cast<char>(c.unicode() >> 8);
-    }
-    const QString regFile = QStringLiteral("settings.reg");
-    QFile file(folder.filePath(regFile));
+    QFile file(folder.filePath(QStringLiteral("settings.reg")));
+    const QByteArray bytes = utf16WithByteOrderMark(lines);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
         fail(QStringLiteral("cannot write %1: %2").arg(file.fileName(), file.errorString()));
     }
     file.close();
+    // Files go by names relative to the working folder: an absolute Unix path would read as a
+    // switch to Wine's programs.
+    runWine(wine, folder.path(),
+            {QStringLiteral("regedit"), QStringLiteral("/S"), QStringLiteral("settings.reg")});
+    // regedit ends with status 0 even when it imported nothing: read the key back.
+    runWine(wine, folder.path(),
+            {QStringLiteral("reg"), QStringLiteral("export"), rootedPath(),
+             QStringLiteral("current.reg"), QStringLiteral("/y")});
+    checkExport(folder.filePath(QStringLiteral("current.reg")));
+}
 
-    // The .reg file goes by a name relative to the working folder: an absolute Unix path would
-    // read as a switch to regedit.
-    QProcess regedit;
+QString WineRegistryWriter::rootedPath() const {
+    return QStringLiteral("HKEY_CURRENT_USER\\") + path_;
+}
+
+void WineRegistryWriter::runWine(const QString& wine, const QString& folder,
+                                 const QStringList& arguments) const {
+    QProcess process;
     QProcessEnvironment environment = environment_;
     environment.insert(QStringLiteral("WINEPREFIX"), prefix_);
-    regedit.setProcessEnvironment(environment);
-    regedit.setWorkingDirectory(folder.path());
-    regedit.setStandardInputFile(QProcess::nullDevice());
-    regedit.setProcessChannelMode(QProcess::ForwardedChannels);
-    regedit.start(wine, {QStringLiteral("regedit"), QStringLiteral("/S"), regFile});
-    if (!regedit.waitForFinished(kWineTimeoutMs)) {
-        regedit.kill();
-        regedit.waitForFinished();
-        fail(QStringLiteral("%1 regedit did not finish: %2").arg(wine, regedit.errorString()));
+    process.setProcessEnvironment(environment);
+    process.setWorkingDirectory(folder);
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.setProcessChannelMode(QProcess::ForwardedChannels);
+    process.start(wine, arguments);
+    const QString command = wine + QLatin1Char(' ') + arguments.join(QLatin1Char(' '));
+    if (!process.waitForFinished(kWineTimeoutMs)) {
+        process.kill();
+        process.waitForFinished();
+        fail(QStringLiteral("%1 did not finish: %2").arg(command, process.errorString()));
     }
-    if (regedit.exitStatus() != QProcess::NormalExit || regedit.exitCode() != 0) {
-        fail(QStringLiteral("%1 regedit ended with status %2").arg(wine).arg(regedit.exitCode()));
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+        fail(QStringLiteral("%1 ended with status %2").arg(command).arg(process.exitCode()));
+    }
+}
+
+void WineRegistryWriter::checkExport(const QString& fileName) const {
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly)) {
+        fail(QStringLiteral("Wine exported no key: %1").arg(file.errorString()));
+    }
+    // The export in the form of user.reg: UTF-8 lines, the key's backslashes escaped.
+    const QByteArray exported = file.readAll();
+    const QString text = QString::fromUtf16(reinterpret_cast<const char16_t*>(exported.constData()),
+                                            exported.size() / 2);
+    const QString header = QLatin1Char('[') + rootedPath() + QLatin1Char(']');
+    QByteArray lines;
+    for (QString line : text.split(QStringLiteral("\r\n"))) {
+        if (line.compare(header, Qt::CaseInsensitive) == 0) {
+            line = QLatin1Char('[') +
+                   QString(rootedPath()).replace(QStringLiteral("\\"), QStringLiteral("\\\\")) +
+                   QLatin1Char(']');
+        }
+        lines += line.toUtf8() + '\n';
+    }
+    const auto stored = RegistryText(lines).values(rootedPath());
+    if (!stored) {
+        fail(QStringLiteral("Wine's registry has no key %1").arg(rootedPath()));
+    }
+    for (const NamedValue& wanted : values_) {
+        const auto found =
+            std::find_if(stored->begin(), stored->end(), [&wanted](const auto& value) {
+                return value.name.compare(wanted.name, Qt::CaseInsensitive) == 0;
+            });
+        if (found == stored->end() || found->value.type != wanted.value.type ||
+            found->value.data != wanted.value.data) {
+            fail(QStringLiteral("Wine's registry does not hold '%1' as written").arg(wanted.name));
+        }
     }
 }
 

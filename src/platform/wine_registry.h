@@ -4,6 +4,7 @@
 
 #include <QProcessEnvironment>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 #include <stdexcept>
@@ -53,7 +54,8 @@ class WineRegistryKey {
 // Values for a key below HKEY_CURRENT_USER of a Wine prefix, collected and then written in one
 // go. Without a running Wine server "user.reg" is rewritten (the key created if it is missing,
 // every other line kept) and replaced atomically; while a server of the prefix runs the values
-// go through Wine itself, with `wine regedit /S` and a .reg file.
+// go through Wine itself: `wine regedit /S` with a .reg file, then `wine reg export` to check that
+// Wine holds them.
 class WineRegistryWriter {
   public:
     // Nullopt when the key cannot be opened for writing: the prefix or its "user.reg" is
@@ -74,6 +76,10 @@ class WineRegistryWriter {
           environment_(std::move(environment)) {}
     void commitToFile();
     void commitThroughWine();
+    QString rootedPath() const;
+    void runWine(const QString& wine, const QString& folder, const QStringList& arguments) const;
+    // Compares the key as `wine reg export` wrote it into `fileName` with the values written.
+    void checkExport(const QString& fileName) const;
     [[noreturn]] void fail(const QString& why) const;
 
     QString prefix_;

@@ -69,15 +69,26 @@ class WineRegistry : public ::testing::Test {
     std::optional<WineRegistryKey> open() const {
         return WineRegistryKey::openForReading(qs(prefix()), kConfig);
     }
-    // The environment of a save: a stand-in `wine` that keeps the .reg file it is given.
-    QProcessEnvironment environment(int wineStatus = 0) const {
-        const fs::path wine = root_.path() / "bin" / "wine";
+    // The environment of a save: a stand-in `wine` whose regedit keeps the .reg file it is given
+    // (and, unless `stores` is false, makes it what reg export gives back) and ends with
+    // `wineStatus`.
+    QProcessEnvironment environment(int wineStatus = 0, bool stores = true) const {
+        const fs::path wine = root_.path() / "bin" /
+                              ("wine-" + std::to_string(wineStatus) + (stores ? "-stores" : ""));
         writeFile(wine,
                   "#!/bin/sh\n"
-                  "[ \"$1\" = regedit ] && [ \"$2\" = /S ] || exit 2\n"
-                  "cp \"$3\" \"$WINEPREFIX/../regedit-input.reg\" || exit 3\n"
-                  "exit " +
-                      std::to_string(wineStatus) + "\n");
+                  "held=\"$WINEPREFIX/../held.reg\"\n"
+                  "case \"$1 $2\" in\n"
+                  "'regedit /S')\n"
+                  "  cp \"$3\" \"$WINEPREFIX/../regedit-input.reg\" || exit 3\n" +
+                      std::string(stores ? "  cp \"$3\" \"$held\"\n" : "") + "  exit " +
+                      std::to_string(wineStatus) +
+                      " ;;\n"
+                      "'reg export')\n"
+                      "  [ \"$3\" = 'HKEY_CURRENT_USER\\Software\\Webzen\\Mu\\Config' ] || exit 4\n"
+                      "  cp \"$held\" \"$4\" ;;\n"
+                      "*) exit 2 ;;\n"
+                      "esac\n");
         fs::permissions(wine, fs::perms::owner_all);
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("WINE"), qs(wine));
@@ -251,15 +262,35 @@ TEST_F(WineRegistry, WhileAWineServerRunsTheValuesGoThroughWine) {
                                      static_cast<qsizetype>((regFile.size() - 2) / 2)),
                   expected);
 
-        // Wine failing is an error that names the values; the file stays as it was.
-        try {
-            save(environment(1));
-            ADD_FAILURE() << "a failed regedit went unnoticed";
-        } catch (const RegistryError& error) {
-            EXPECT_TRUE(QString::fromUtf8(error.what())
-                            .startsWith(QStringLiteral(
-                                "Failed to set data for 'ID', 'SoundOnOff', 'Resolution': ")))
-                << error.what();
+        // A text with line breaks travels as hex: it cannot add lines of its own to the .reg file.
+        {
+            auto key = WineRegistryWriter::openForWriting(qs(prefix()), kConfig, environment());
+            ASSERT_TRUE(key.has_value());
+            key->writeString(QStringLiteral("ID"), QStringLiteral("a\r\n\"Evil\"=dword:1"));
+            key->commit();
+        }
+        const std::string evil = readFile(root_.path() / "regedit-input.reg");
+        const QString evilText =
+            QString::fromUtf16(reinterpret_cast<const char16_t*>(evil.data() + 2),
+                               static_cast<qsizetype>((evil.size() - 2) / 2));
+        EXPECT_TRUE(evilText.contains(
+            QStringLiteral("\r\n\"ID\"=hex(1):61,00,0d,00,0a,00,22,00,45,00,76,00,69,00,6c,00,")))
+            << evilText.toStdString();
+        EXPECT_FALSE(evilText.contains(QStringLiteral("\n\"Evil\"")));
+
+        // Wine failing, or ending well without storing the values, is an error that names the
+        // values; the file stays as it was.
+        writeFile(root_.path() / "held.reg", "");
+        for (const QProcessEnvironment& failing : {environment(1, false), environment(0, false)}) {
+            try {
+                save(failing);
+                ADD_FAILURE() << "a failed regedit went unnoticed";
+            } catch (const RegistryError& error) {
+                EXPECT_TRUE(QString::fromUtf8(error.what())
+                                .startsWith(QStringLiteral(
+                                    "Failed to set data for 'ID', 'SoundOnOff', 'Resolution': ")))
+                    << error.what();
+            }
         }
         EXPECT_EQ(readFile(userRegFile()), before);
     }
