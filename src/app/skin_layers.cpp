@@ -66,9 +66,14 @@ QRegion transparentPixels(const TImgBtn& button) {
 }
 
 QRegion foregroundRegion(const MainControls& controls) {
-    QRegion region(controls.Panel1->geometry());
-    for (const QWidget* control : controls.inCreationOrder) {
-        if (control->isHidden() || control == controls.background) {
+    return addControlsToRegion(QRegion(controls.Panel1->geometry()), controls.inCreationOrder,
+                               controls.background);
+}
+
+QRegion addControlsToRegion(QRegion region, const std::vector<QWidget*>& controls,
+                            const QWidget* skin) {
+    for (const QWidget* control : controls) {
+        if (control->isHidden() || control == skin) {
             continue;
         }
         region += control->geometry();

@@ -29,6 +29,12 @@ QRegion transparentPixels(const TImgBtn& button);
 // each image button's picture toggled out.
 QRegion foregroundRegion(const MainControls& controls);
 
+// `region` with the rectangle of every visible control of `controls` added in their order, and the
+// fully transparent pixels of each image button's picture toggled out: the shape of a foreground
+// layer (`skin`, the control that shows the skin, stays out).
+QRegion addControlsToRegion(QRegion region, const std::vector<QWidget*>& controls,
+                            const QWidget* skin = nullptr);
+
 // One byte per pixel of a window of `size`: non-zero where a visible control with a non-zero
 // tag that is no image button lies (labels and progress bars), where a press drags the window.
 QImage buildHitMask(QSize size, const std::vector<QWidget*>& controls);

@@ -12,6 +12,8 @@ const std::string kItemFile = std::string(200000, 'i') + "item table";
 
 LauncherFixture::LauncherFixture() : mu(root.path() / "area" / "clients" / "mu") {
     std::filesystem::create_directories(launcherFolder());
+    // The settings window reads the Wine prefix's registry: never the user's own.
+    qputenv("WINEPREFIX", QByteArray::fromStdString((root.path() / "wine-prefix").string()));
     mu.add("MU Valmora\\Main.exe", kMainExe)
         .add("MU Valmora\\Data\\Item.bmd", kItemFile)
         .add("MU Valmora\\Data\\Local\\Text.bmd", "texts of the game");
@@ -43,6 +45,7 @@ LauncherApplication& LauncherFixture::application() {
 LauncherFixture::~LauncherFixture() {
     windows_.reset();
     application().setErrorDisplay({});
+    qunsetenv("WINEPREFIX");
     // Events left for windows that no longer exist must not reach the next test.
     QCoreApplication::removePostedEvents(nullptr);
 }

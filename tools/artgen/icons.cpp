@@ -296,4 +296,35 @@ QImage saveButton(Look look) {
     return image;
 }
 
+QImage checkMark() {
+    QImage image = canvas(13, 13);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath tick;
+    tick.moveTo(2.5, 6.8);
+    tick.lineTo(5.3, 9.6);
+    tick.lineTo(10.6, 3.2);
+    p.setPen(QPen(QColor(0, 0, 0, 150), 3.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.drawPath(tick.translated(0, 0.6));
+    QLinearGradient gold(0, 3, 0, 10);
+    gold.setColorAt(0, QColor(255, 230, 170));
+    gold.setColorAt(1, QColor(214, 160, 76));
+    p.setPen(QPen(QBrush(gold), 2.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.drawPath(tick);
+    return image;
+}
+
+QImage listArrow() {
+    QImage image = canvas(9, 6);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath arrow;
+    arrow.moveTo(0.5, 0.8);
+    arrow.lineTo(8.5, 0.8);
+    arrow.lineTo(4.5, 5.4);
+    arrow.closeSubpath();
+    p.fillPath(arrow, QColor(0xab, 0x91, 0x74));
+    return image;
+}
+
 }  // namespace artgen

@@ -22,5 +22,9 @@ QImage barDecoration(int width, int height);
 
 // The settings window's Save button, 203 × 52.
 QImage saveButton(Look look);
+// The mark of a checked box of the settings window, 13 × 13, and the open-list arrow of its
+// resolution list, 9 × 6.
+QImage checkMark();
+QImage listArrow();
 
 }  // namespace artgen

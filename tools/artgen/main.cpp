@@ -127,6 +127,8 @@ void writePictures(const QString& folder) {
         icon(Glyph::close, kSettingsClose.width(), kSettingsClose.height(), Look::normal));
     out(QStringLiteral("settings_close_over"),
         icon(Glyph::close, kSettingsClose.width(), kSettingsClose.height(), Look::over));
+    out(QStringLiteral("settings_check"), checkMark());
+    out(QStringLiteral("settings_list_arrow"), listArrow());
 }
 
 }  // namespace
