@@ -84,6 +84,8 @@ bool PhpServer::launch(const std::string& documentRoot, const std::string& route
         ::dup2(devNull, STDIN_FILENO);
         ::dup2(devNull, STDOUT_FILENO);
         ::dup2(devNull, STDERR_FILENO);
+        // Nothing else of the test program reaches the server (a web engine's pipes among them).
+        ::close_range(3, ~0U, 0);
         // Several workers, so that a test can hold one connection while making another.
         ::setenv("PHP_CLI_SERVER_WORKERS", "4", 1);
         if (routerScript.empty()) {
