@@ -12,6 +12,15 @@
 #include <unistd.h>
 
 namespace valmora {
+namespace {
+
+bool isWebOrMailAddress(const QUrl& url) {
+    const QString scheme = url.scheme();
+    return scheme == QLatin1String("http") || scheme == QLatin1String("https") ||
+           scheme == QLatin1String("mailto");
+}
+
+}  // namespace
 
 // The panel's page: lets the news page's own loads through (its redirects and frames) until it
 // is complete; after that it hands followed links to the user's browser and turns requests for
@@ -26,7 +35,11 @@ class NewsPage : public QWebEnginePage {
         if (!form_.newsLoaded) {
             return true;
         }
-        form_.context().services.openUrl(url);
+        // Only web and mail addresses reach the desktop: the page must not have it open local
+        // files or start programs registered for other schemes.
+        if (isWebOrMailAddress(url)) {
+            form_.context().services.openUrl(url);
+        }
         return false;
     }
 

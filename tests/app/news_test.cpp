@@ -14,18 +14,20 @@
 namespace valmora::test {
 namespace {
 
-// MU Online's news address answers with a redirect to its story page, which holds a frame, a
-// link and a button that opens a window over the whole panel's height, and a picture that the
-// server sends late: the page is complete only once the picture has come.
+// MU Online's news address answers with a redirect to its story page, which holds a frame, a web
+// link, a link of another scheme and a button that opens a window, each over the whole panel's
+// height, and a picture that the server sends late: the page is complete only once it has come.
 const std::string kMuRedirect = R"(<?php header('Location: story.html', true, 302);)";
 const std::string kMuStory = R"html(<!DOCTYPE html>
 <html><head><style>
 body { margin: 0; background: #15110d; }
 #story, #more { position: absolute; top: 0; height: 99px; width: 300px; }
-#story { left: 0; } #more { left: 400px; }
+#story { left: 0; width: 200px; } #more { left: 400px; }
+#program { position: absolute; left: 210px; top: 0; height: 99px; width: 100px; }
 iframe { position: absolute; left: 320px; width: 60px; height: 60px; border: 0; }
 </style></head><body>
 <a id="story" href="https://mu.test/story">The story</a>
+<a id="program" href="x-valmora-game:run">A program</a>
 <button id="more" onclick="window.open('https://mu.test/more')">More</button>
 <iframe src="frame.html"></iframe>
 <img src="late.php">
@@ -94,7 +96,8 @@ TEST_F(NewsTest, ThePageShowsOnceLoadedAndKeepsLinksAndWindowsOutOfThePanel) {
     EXPECT_TRUE(openedUrls.empty());
     EXPECT_FALSE(panel()->history()->canGoBack());
 
-    clickPage(150);
+    clickPage(250);  // another scheme: cancelled, not handed to the desktop
+    clickPage(100);
     ASSERT_TRUE(waitFor([&] { return !openedUrls.empty(); }, 10000));
     EXPECT_EQ(openedUrls, std::vector<QUrl>{QUrl(QStringLiteral("https://mu.test/story"))});
     EXPECT_EQ(panel()->url(), story);
