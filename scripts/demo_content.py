@@ -169,11 +169,16 @@ def write_news(game, folder):
 <meta charset="utf-8">
 <title>{html.escape(name)} news</title>
 <style>
-body {{ margin: 0; padding: 6px 10px; background: #15110d; color: #dbcfc1;
-       font: 13px/1.4 sans-serif; }}
-h1 {{ margin: 0 0 4px; font-size: 15px; color: #e8c88a; }}
-p {{ margin: 0 0 3px; }}
-b {{ color: #e8c88a; }}
+/* The launcher shows the page in a 720 x 99 panel over its dark skin: no scroll bars, the
+   skin's warm gold for titles and its serif face. */
+html, body {{ height: 100%; overflow: hidden; }}
+body {{ margin: 0; padding: 7px 14px; box-sizing: border-box; color: #dbcfc1;
+       background: linear-gradient(#1b1511, #0e0b0c); border-top: 1px solid #5a4128;
+       font: 13px/1.45 Caladea, Cambria, serif; }}
+h1 {{ margin: 0 0 3px; font-size: 16px; font-weight: normal; letter-spacing: 1px;
+     color: #e8c88a; }}
+p {{ margin: 0 0 2px; white-space: nowrap; overflow: hidden; text-overflow: ellipsis; }}
+b {{ color: #e8c88a; font-weight: normal; }}
 </style>
 </head>
 <body>

@@ -3,6 +3,7 @@
 #include "image_button.h"
 #include "launcher_context.h"
 #include "main_form.h"
+#include "news_panel.h"
 #include "server_choice.h"
 
 #include <QCoreApplication>
@@ -42,6 +43,7 @@ void applySelection(TMainForm& form) {
         context.savedTimestamp =
             loadGameTimestamp(context.launcherFolder, context.settingsClientExe);
     }
+    showGameNews(form);
     for (int game = 0; game < kGameCount; ++game) {
         TImgBtn* button = form.serverButtons[static_cast<std::size_t>(game)];
         const int normal = form.languageBase + 56 + 2 * game;

@@ -9,8 +9,8 @@ class TMainForm;
 // "Server.dat", and an update pass for the game is posted.
 void chooseGame(TMainForm& form, int game);
 
-// Applies the chosen game to the settings (client path, saved timestamp), the server buttons'
-// pictures and the Settings button.
+// Applies the chosen game to the settings (client path, saved timestamp), the news panel, the
+// server buttons' pictures and the Settings button.
 void applySelection(TMainForm& form);
 
 }  // namespace valmora

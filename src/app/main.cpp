@@ -5,11 +5,13 @@
 #include "launcher_context.h"
 #include "launcher_identity.h"
 #include "launcher_windows.h"
+#include "news_panel.h"
 #include "self_update.h"
 
 #include <memory>
 
 int main(int argc, char** argv) {
+    valmora::prepareNewsEngine();
     valmora::LauncherApplication app(argc, argv);
     // Docks match the window to its menu entry by this name (Wayland's app id).
     QGuiApplication::setDesktopFileName(valmora::kLauncherDesktopName);

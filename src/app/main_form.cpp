@@ -8,6 +8,7 @@
 #include "interface_language.h"
 #include "launcher_context.h"
 #include "main_controller.h"
+#include "news_panel.h"
 #include "server_choice.h"
 #include "skin_picture.h"
 
@@ -101,6 +102,7 @@ void TMainForm::createForegroundLayer() {
 
     controller_ = std::make_unique<MainController>(*this);
     hitMask = buildHitMask(size(), controls_.inCreationOrder);
+    createNewsBrowser(*this);
     if (!isGame(currentGame)) {
         controls_.ClientBtn->hide();
         return;

@@ -16,6 +16,7 @@ namespace valmora {
 
 struct LauncherContext;
 class MainController;
+class NewsPanel;
 
 // The message that starts a normal update pass; always posted, always to MainFormFG.
 constexpr QEvent::Type WM_STARTPASS = static_cast<QEvent::Type>(QEvent::User + 1);
@@ -57,6 +58,9 @@ class TMainForm : public QWidget {
     TImgBtn* previousServerBtn = nullptr;
     TImgBtn* selectedServerBtn = nullptr;
     std::array<TImgBtn*, 3> serverButtons{};
+    // The news panel (MainFormFG only) and whether its current page has completely loaded.
+    NewsPanel* newsBrowser = nullptr;
+    bool newsLoaded = false;
 
   protected:
     bool event(QEvent* event) override;

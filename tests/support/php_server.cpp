@@ -78,10 +78,14 @@ bool PhpServer::launch(const std::string& documentRoot, const std::string& route
         throw std::runtime_error("fork() failed");
     }
     if (pid_ == 0) {
+        // A group of its own: the server's workers end with it.
+        ::setpgid(0, 0);
         const int devNull = ::open("/dev/null", O_RDWR);
         ::dup2(devNull, STDIN_FILENO);
         ::dup2(devNull, STDOUT_FILENO);
         ::dup2(devNull, STDERR_FILENO);
+        // Nothing else of the test program reaches the server (a web engine's pipes among them).
+        ::close_range(3, ~0U, 0);
         // Several workers, so that a test can hold one connection while making another.
         ::setenv("PHP_CLI_SERVER_WORKERS", "4", 1);
         if (routerScript.empty()) {
@@ -92,6 +96,7 @@ bool PhpServer::launch(const std::string& documentRoot, const std::string& route
         }
         ::_exit(127);
     }
+    ::setpgid(pid_, pid_);  // set on both sides, whichever runs first
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (std::chrono::steady_clock::now() < deadline) {
         if (accepts(port_)) {
@@ -110,7 +115,7 @@ bool PhpServer::launch(const std::string& documentRoot, const std::string& route
 
 void PhpServer::stop() {
     if (pid_ > 0) {
-        ::kill(pid_, SIGTERM);
+        ::kill(-pid_, SIGTERM);
         ::waitpid(pid_, nullptr, 0);
         pid_ = -1;
     }
