@@ -150,7 +150,7 @@ void TALProgressBar::SetProgressDirection(TProgressDirection direction) {
     Paint();
 }
 
-void TALProgressBar::compose() {
+void TALProgressBar::compose() const {
     if (offscreen_.size() != size()) {
         offscreen_ = QImage(size(), QImage::Format_RGB32);
         offscreen_.fill(Qt::black);
@@ -189,13 +189,21 @@ void TALProgressBar::compose() {
 }
 
 void TALProgressBar::Paint() {
-    compose();
+    composed_ = false;
     update();
+}
+
+const QImage& TALProgressBar::offscreen() const {
+    if (!composed_) {
+        compose();
+        composed_ = true;
+    }
+    return offscreen_;
 }
 
 void TALProgressBar::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.drawImage(0, 0, offscreen_);
+    painter.drawImage(0, 0, offscreen());
 }
 
 }  // namespace valmora

@@ -72,17 +72,17 @@ class TALProgressBar : public QWidget {
     void SetPosition(std::int64_t value);
     void SetProgressDirection(TProgressDirection direction);
 
-    // Composes the control off screen and has it put on the screen with the window's next
-    // paint, so many changes between two frames cost one repaint.
+    // Has the control composed off screen and put on the screen with the window's next paint:
+    // a pass moves the bar thousands of times a second, the screen shows one frame of them.
     void Paint();
-    // The last composition.
-    const QImage& offscreen() const { return offscreen_; }
+    // The composition of the present properties.
+    const QImage& offscreen() const;
 
   protected:
     void paintEvent(QPaintEvent* event) override;
 
   private:
-    void compose();
+    void compose() const;
 
     PngImage bar_;
     PngImage background_;
@@ -93,7 +93,8 @@ class TALProgressBar : public QWidget {
     QImage backgroundImage_;
     QImage peakImage_;
     QImage decorationImage_;
-    QImage offscreen_;
+    mutable QImage offscreen_;
+    mutable bool composed_ = false;  // offscreen_ shows the present properties
     int peakOffsetX_ = 0;
     int peakOffsetY_ = 0;
     int decorationOffsetX_ = 0;
