@@ -9,6 +9,7 @@
 #include <QLabel>
 
 #include <limits>
+#include <utility>
 
 namespace valmora {
 namespace {
@@ -36,58 +37,114 @@ void setMax(TALProgressBar* bar, std::uint64_t value) {
     }
 }
 
+// At most 25 frames a second of the pass's progress: enough for the eye, and the window's
+// painting (a composed window on a software renderer costs milliseconds a frame) never takes a
+// core from the pass.
+constexpr int kFrameInterval = 40;
+
+void setText(QLabel* label, const std::optional<QString>& text) {
+    if (text) {
+        label->setText(*text);
+    }
+}
+
 }  // namespace
 
+WindowPassView::WindowPassView(MainControls& controls, LauncherContext& context,
+                               TaskbarProgress* taskbar)
+    : controls_(controls), context_(context), taskbar_(taskbar) {
+    frame_.setSingleShot(true);
+    frame_.setInterval(kFrameInterval);
+    QObject::connect(&frame_, &QTimer::timeout, [this] { flush(); });
+}
+
+void WindowPassView::scheduleFrame() {
+    if (!frame_.isActive()) {
+        frame_.start();
+    }
+}
+
+void WindowPassView::flush() {
+    frame_.stop();
+    PendingDisplay shown = std::exchange(pending_, {});
+    if (shown.fileMax) {
+        setMax(controls_.file_progress, *shown.fileMax);
+    }
+    if (shown.filePosition) {
+        setPosition(controls_.file_progress, *shown.filePosition);
+    }
+    if (shown.totalMax) {
+        setMax(controls_.total_progress, *shown.totalMax);
+    }
+    if (shown.totalPosition) {
+        setPosition(controls_.total_progress, *shown.totalPosition);
+    }
+    setText(controls_.lblStatus, shown.statusText);
+    setText(controls_.downloadStatus, shown.downloadText);
+    setText(controls_.speedStatus, shown.speedText);
+}
+
 void WindowPassView::setFilePosition(std::uint64_t position) {
-    setPosition(controls_.file_progress, position);
+    pending_.filePosition = position;
+    scheduleFrame();
 }
 
 void WindowPassView::setFileMax(std::uint64_t max) {
-    setMax(controls_.file_progress, max);
+    pending_.fileMax = max;
+    scheduleFrame();
 }
 
 void WindowPassView::setTotalPosition(std::uint64_t position) {
-    setPosition(controls_.total_progress, position);
+    pending_.totalPosition = position;
+    scheduleFrame();
 }
 
 void WindowPassView::setTotalMax(std::uint64_t max) {
-    setMax(controls_.total_progress, max);
+    pending_.totalMax = max;
+    scheduleFrame();
 }
 
 std::uint64_t WindowPassView::totalPosition() const {
-    return passValue(controls_.total_progress->Position());
+    return pending_.totalPosition.value_or(passValue(controls_.total_progress->Position()));
 }
 
 std::uint64_t WindowPassView::totalMax() const {
-    return passValue(controls_.total_progress->Max());
+    return pending_.totalMax.value_or(passValue(controls_.total_progress->Max()));
 }
 
 void WindowPassView::setStatusText(const QString& text) {
-    controls_.lblStatus->setText(text);
+    pending_.statusText = text;
+    scheduleFrame();
 }
 
 void WindowPassView::setStatusTag(int value) {
+    flush();
     setTag(controls_.lblStatus, value);
 }
 
 void WindowPassView::setDownloadText(const QString& text) {
-    controls_.downloadStatus->setText(text);
+    pending_.downloadText = text;
+    scheduleFrame();
 }
 
 void WindowPassView::setSpeedText(const QString& text) {
-    controls_.speedStatus->setText(text);
+    pending_.speedText = text;
+    scheduleFrame();
 }
 
 void WindowPassView::setAmountLabelsVisible(bool visible) {
+    flush();
     controls_.downloadStatus->setVisible(visible);
     controls_.speedStatus->setVisible(visible);
 }
 
 void WindowPassView::setPauseVisible(bool visible) {
+    flush();
     controls_.PauseBtn->setVisible(visible);
 }
 
 void WindowPassView::setControlsEnabled(bool enabled) {
+    flush();
     controls_.StartBtn->SetEnabled(enabled);
     controls_.FullCheckBtn->SetEnabled(enabled);
     for (TImgBtn* server : {controls_.ServerBtn_1, controls_.ServerBtn_2, controls_.ServerBtn_3}) {
@@ -97,14 +154,17 @@ void WindowPassView::setControlsEnabled(bool enabled) {
 }
 
 void WindowPassView::setClientEnabled(bool enabled) {
+    flush();
     controls_.ClientBtn->SetEnabled(enabled);
 }
 
 void WindowPassView::showMessage(const QString& text, const QString& caption, MessageIcon icon) {
+    flush();
     context_.services.showMessage(text, caption, icon);
 }
 
 void WindowPassView::setTaskbarState(TaskbarState state) {
+    flush();
     taskbar_->setState(state);
 }
 
@@ -113,6 +173,7 @@ void WindowPassView::setTaskbarValue(std::uint64_t position, std::uint64_t max) 
 }
 
 void WindowPassView::endProgram() {
+    flush();
     context_.services.exitProcess(0);
 }
 

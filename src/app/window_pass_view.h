@@ -2,6 +2,11 @@
 
 #include "pass_view.h"
 
+#include <QString>
+#include <QTimer>
+
+#include <optional>
+
 namespace valmora {
 
 struct LauncherContext;
@@ -12,10 +17,14 @@ class TaskbarProgress;
 // layer and the launcher's message boxes. Runs on the main thread only (the pass reaches it
 // through the synchronous call). `taskbar` is the dock progress, null where the desktop offers
 // none.
+//
+// The bars and the three labels change for every file a pass touches, thousands of times a
+// second; the screen needs one frame of them. Their values are kept and shown together at most
+// every kFrameInterval, and always before any other change (buttons, boxes, the end of a pass),
+// so the player never sees them out of order with the rest.
 class WindowPassView : public PassView {
   public:
-    WindowPassView(MainControls& controls, LauncherContext& context, TaskbarProgress* taskbar)
-        : controls_(controls), context_(context), taskbar_(taskbar) {}
+    WindowPassView(MainControls& controls, LauncherContext& context, TaskbarProgress* taskbar);
 
     void setFilePosition(std::uint64_t position) override;
     void setFileMax(std::uint64_t max) override;
@@ -42,10 +51,22 @@ class WindowPassView : public PassView {
 
     void endProgram() override;
 
+    // Shows what the pass has set so far.
+    void flush();
+
   private:
+    struct PendingDisplay {
+        std::optional<std::uint64_t> filePosition, fileMax, totalPosition, totalMax;
+        std::optional<QString> statusText, downloadText, speedText;
+    };
+
+    void scheduleFrame();
+
     MainControls& controls_;
     LauncherContext& context_;
     TaskbarProgress* taskbar_;
+    PendingDisplay pending_;
+    QTimer frame_;
 };
 
 }  // namespace valmora

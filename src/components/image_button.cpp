@@ -50,11 +50,18 @@ void TImgBtn::SetAutoSize(bool value) {
 }
 
 void TImgBtn::showPicture(const Picture& picture) {
-    displayed_ = picture;
+    // The timer shows the state's picture again on every tick; a picture that is already shown
+    // costs no repaint (Start ticks every 30 ms, also while it shows its single disabled look).
+    const bool changed = displayed_ != picture;
+    if (changed) {
+        displayed_ = picture;
+    }
     if (autoSize_ && !displayed_.isEmpty()) {
         resize(displayed_.size());
     }
-    update();
+    if (changed) {
+        update();
+    }
 }
 
 void TImgBtn::SetEnabled(bool value) {

@@ -33,6 +33,10 @@ class Picture {
     void draw(QPainter& painter, const QRect& target) const;
     void clear() { image_ = std::monostate{}; }
 
+    // Same kind of image with the same pixels.
+    friend bool operator==(const Picture& a, const Picture& b) { return a.image_ == b.image_; }
+    friend bool operator!=(const Picture& a, const Picture& b) { return !(a == b); }
+
   private:
     std::variant<std::monostate, PngImage, QImage> image_;
 };
