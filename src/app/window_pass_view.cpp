@@ -37,10 +37,11 @@ void setMax(TALProgressBar* bar, std::uint64_t value) {
     }
 }
 
-// At most 25 frames a second of the pass's progress: enough for the eye, and the window's
-// painting (a composed window on a software renderer costs milliseconds a frame) never takes a
-// core from the pass.
-constexpr int kFrameInterval = 40;
+// At most 10 frames a second of the pass's progress, as download progress is usually shown: the
+// window's painting (a composed window costs milliseconds a frame on a software renderer) then
+// takes next to nothing from the pass. Measured on 20,000 small files under Xvfb: 25 frames a
+// second made the window's pass 19 % slower than the command line's, 10 frames a second 10 %.
+constexpr int kFrameInterval = 100;
 
 void setText(QLabel* label, const std::optional<QString>& text) {
     if (text) {

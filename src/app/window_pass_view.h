@@ -19,8 +19,8 @@ class TaskbarProgress;
 // none.
 //
 // The bars and the three labels change for every file a pass touches, thousands of times a
-// second; the screen needs one frame of them. Their values are kept and shown together at most
-// every kFrameInterval, and always before any other change (buttons, boxes, the end of a pass),
+// second; the screen needs a few frames of them. Their values are kept and shown together at most
+// ten times a second, and always before any other change (buttons, boxes, the end of a pass),
 // so the player never sees them out of order with the rest.
 class WindowPassView : public PassView {
   public:
