@@ -15,15 +15,6 @@ namespace {
 
 const char kTagProperty[] = "valmoraTag";
 
-// A picture stored with the window's layout (":/pictures/NAME.png").
-PngImage layoutPicture(const QString& name) {
-    QFile file(QStringLiteral(":/pictures/%1.png").arg(name));
-    if (!file.open(QIODevice::ReadOnly)) {
-        throw std::runtime_error("Missing layout picture " + name.toStdString());
-    }
-    return PngImage::fromPngData(file.readAll());
-}
-
 class ControlFactory {
   public:
     ControlFactory(QWidget* form, MainControls& controls) : form_(form), controls_(controls) {}
@@ -172,6 +163,14 @@ MainControls createMainControls(QWidget* form) {
     c.Panel1 = make.place(new QWidget(form), "Panel1", QRect(244, 394, 720, 99));
     c.Panel1->hide();
     return c;
+}
+
+PngImage layoutPicture(const QString& name) {
+    QFile file(QStringLiteral(":/pictures/%1.png").arg(name));
+    if (!file.open(QIODevice::ReadOnly)) {
+        throw std::runtime_error("Missing layout picture " + name.toStdString());
+    }
+    return PngImage::fromPngData(file.readAll());
 }
 
 int tag(const QWidget* control) {

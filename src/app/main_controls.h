@@ -8,6 +8,7 @@ class QLabel;
 
 namespace valmora {
 
+class PngImage;
 class TImgBtn;
 class TALProgressBar;
 class SkinPicture;
@@ -52,6 +53,10 @@ struct MainControls {
 // Creates the main window's controls on `form` at their places, with their own pictures, fonts
 // and initial states. Pictures that come from the image pack are set later, by the language.
 MainControls createMainControls(QWidget* form);
+
+// A picture stored with the windows' layouts (":/pictures/NAME.png"); they are built into the
+// launcher, so a missing one throws.
+PngImage layoutPicture(const QString& name);
 
 // A control's tag: the language base of a language button, 1 on every label and progress bar
 // (drag areas), the language text the status line shows.

@@ -12,7 +12,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -46,14 +45,6 @@ const char* const kCheckBoxStyle =
     "QCheckBox::indicator { width: 13px; height: 13px; border: none; background: transparent;"
     " image: none; }"
     "QCheckBox::indicator:checked { image: url(:/pictures/settings_check.png); }";
-
-PngImage layoutPicture(const QString& name) {
-    QFile file(QStringLiteral(":/pictures/%1.png").arg(name));
-    if (!file.open(QIODevice::ReadOnly)) {
-        return {};
-    }
-    return PngImage::fromPngData(file.readAll());
-}
 
 QFont tahoma() {
     QFont font(QStringLiteral("Tahoma"));
