@@ -1,3 +1,4 @@
+#include "manifest_signature.h"
 #include "temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -62,6 +63,8 @@ TEST(KitforgeCommandLine, ExitCodesTellRefusalsFromUsageErrors) {
         {"publish " + folders + " --critical", 2, "--critical needs a value"},
         {"publish " + folders + " --jobs 0", 2, "--jobs"},
         {"publish " + folders + " --verbose", 2, "unknown option --verbose"},
+        {"keygen", 2, "keygen needs KEY_FILE"},
+        {"publish " + folders + " --sign", 2, "--sign needs a value"},
         {"publish " + folders, 1, "bad*name.txt"},
         {"publish '" + (dir / "missing").string() + "' '" + (dir / "area").string() + "'", 1,
          "not a folder"},
@@ -72,6 +75,30 @@ TEST(KitforgeCommandLine, ExitCodesTellRefusalsFromUsageErrors) {
         EXPECT_NE(run.output.find(c.says), std::string::npos) << c.arguments << "\n" << run.output;
     }
     EXPECT_FALSE(fs::exists(dir / "area"));
+}
+
+TEST(KitforgeCommandLine, KeygenPrintsThePublicKeyLineAndSignedPublishUsesIt) {
+    TempDir dir;
+    writeFile(dir / "client/Main.exe", "exe");
+    const std::string key = (dir / "key.pem").string();
+    const KitforgeRun keygen = runKitforge(dir, "keygen '" + key + "'");
+    ASSERT_EQ(keygen.exitCode, 0) << keygen.output;
+    // The key line is the last line (standard output); the advice went to standard error.
+    const std::size_t lineStart = keygen.output.rfind('\n', keygen.output.size() - 2) + 1;
+    const std::string keyLine = keygen.output.substr(lineStart);
+    EXPECT_EQ(keyLine.size(), 45u) << keygen.output;
+    EXPECT_EQ(runKitforge(dir, "keygen '" + key + "'").exitCode, 1);
+
+    const KitforgeRun run =
+        runKitforge(dir, "publish '" + (dir / "client").string() + "' '" + (dir / "area").string() +
+                             "' --sign '" + key + "'");
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    const std::string manifest = readFile(dir / "area/files.xml");
+    const std::string signature = readFile(dir / "area/files.xml.sig");
+    EXPECT_TRUE(verifyManifestSignature(QByteArray::fromStdString(manifest),
+                                        QByteArray::fromStdString(signature),
+                                        QByteArray::fromStdString(keyLine))
+                    .valid);
 }
 
 }  // namespace

@@ -52,8 +52,9 @@ void syncFolder(const std::filesystem::path& folder) {
 
 }  // namespace
 
-void writeFileAtomically(const std::filesystem::path& target,
-                         const std::function<void(std::FILE*)>& writeContent, bool durable) {
+std::filesystem::path writeTemporarySibling(const std::filesystem::path& target,
+                                            const std::function<void(std::FILE*)>& writeContent,
+                                            bool durable) {
     const std::filesystem::path folder = target.parent_path();
     if (!folder.empty()) {
         std::filesystem::create_directories(folder);
@@ -77,12 +78,22 @@ void writeFileAtomically(const std::filesystem::path& target,
         ::unlink(temporaryName.c_str());
         throw systemError("cannot write", temporaryName);
     }
-    if (std::rename(temporaryName.c_str(), target.c_str()) != 0) {
+    return temporaryName;
+}
+
+void replaceWith(const std::filesystem::path& temporary, const std::filesystem::path& target) {
+    if (std::rename(temporary.c_str(), target.c_str()) != 0) {
         const std::runtime_error error = systemError("cannot replace", target);
-        ::unlink(temporaryName.c_str());
+        ::unlink(temporary.c_str());
         throw error;
     }
+}
+
+void writeFileAtomically(const std::filesystem::path& target,
+                         const std::function<void(std::FILE*)>& writeContent, bool durable) {
+    replaceWith(writeTemporarySibling(target, writeContent, durable), target);
     if (durable) {
+        const std::filesystem::path folder = target.parent_path();
         syncFolder(folder.empty() ? std::filesystem::path(".") : folder);
     }
 }

@@ -14,6 +14,16 @@ namespace valmora::kitforge {
 void writeFileAtomically(const std::filesystem::path& target,
                          const std::function<void(std::FILE*)>& writeContent, bool durable);
 
+// Writes a file under a temporary name beside `target` (creating its folders) and returns that
+// name, leaving the rename to the caller (`target` is not touched). Same permissions and
+// failure handling as writeFileAtomically.
+std::filesystem::path writeTemporarySibling(const std::filesystem::path& target,
+                                            const std::function<void(std::FILE*)>& writeContent,
+                                            bool durable);
+
+// Renames `temporary` over `target`; the temporary file is removed when that fails.
+void replaceWith(const std::filesystem::path& temporary, const std::filesystem::path& target);
+
 // Flushes the file system holding `folder` to disk (written objects, renames and all).
 void flushFileSystem(const std::filesystem::path& folder);
 

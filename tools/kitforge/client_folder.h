@@ -14,13 +14,23 @@ struct ClientFile {
     std::uintmax_t size = 0;
 };
 
-struct ClientListing {
-    std::vector<ClientFile> files;     // sorted by relative path
-    std::vector<std::string> skipped;  // relative paths that are neither files nor folders
+// Something below the client folder that is not published, and why (for the warning).
+struct SkippedEntry {
+    std::string relativePath;
+    std::string reason;
 };
 
-// Every regular file below `clientFolder` (links to files count as files; links to folders and
-// special files are listed as skipped). Throws std::filesystem::filesystem_error.
-ClientListing listClientFolder(const std::filesystem::path& clientFolder);
+struct ClientListing {
+    std::vector<ClientFile> files;      // sorted by relative path
+    std::vector<SkippedEntry> skipped;  // sorted by relative path
+};
+
+// Every regular file below `clientFolder`. A link to a file inside the client folder counts as
+// that file. Skipped: special files, links to folders, broken links, link loops, and links that
+// lead out of the client folder unless `followOutsideLinks` (the operator's choice: such a link
+// would otherwise publish whatever it points to, unseen). Throws
+// std::filesystem::filesystem_error.
+ClientListing listClientFolder(const std::filesystem::path& clientFolder,
+                               bool followOutsideLinks = false);
 
 }  // namespace valmora::kitforge

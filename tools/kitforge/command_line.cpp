@@ -6,11 +6,16 @@ namespace valmora::kitforge {
 
 const char kUsage[] =
     "usage: kitforge publish CLIENT_DIR AREA_DIR [--critical GLOB]... [--once GLOB]...\n"
-    "                        [--self FILE] [--jobs N]\n"
-    "  Publishes CLIENT_DIR as an update area in AREA_DIR: files.xml, one .bz2 object per\n"
+    "                        [--self FILE] [--sign KEY_FILE] [--follow-links] [--jobs N]\n"
+    "       kitforge keygen KEY_FILE\n"
+    "  publish: writes CLIENT_DIR as an update area in AREA_DIR: files.xml, one .bz2 object per\n"
     "  file and download.php. GLOBs match paths relative to CLIENT_DIR with \"/\" separators\n"
     "  (\"*\" within one folder, \"**\" across folders). --self publishes the launcher's\n"
-    "  executable FILE. --jobs sets the number of compressing threads (default: one per core).\n";
+    "  executable FILE. --sign writes files.xml.sig, signed with the private key KEY_FILE.\n"
+    "  --follow-links publishes links that lead out of CLIENT_DIR. --jobs sets the number of\n"
+    "  compressing threads (default: one per core).\n"
+    "  keygen: writes a new private signing key to KEY_FILE (readable by you only) and prints\n"
+    "  its public key line, the one the launcher is built with.\n";
 
 namespace {
 
@@ -28,11 +33,24 @@ unsigned parseJobs(const std::string& text) {
     return static_cast<unsigned>(value);
 }
 
+CommandLine parseKeygen(const std::vector<std::string>& arguments) {
+    if (arguments.size() != 2 || arguments[1].rfind("--", 0) == 0) {
+        throw std::invalid_argument("keygen needs KEY_FILE");
+    }
+    CommandLine commandLine;
+    commandLine.command = CommandLine::Command::Keygen;
+    commandLine.keyFile = arguments[1];
+    return commandLine;
+}
+
 }  // namespace
 
-PublishOptions parseCommandLine(const std::vector<std::string>& arguments) {
+CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
+    if (!arguments.empty() && arguments[0] == "keygen") {
+        return parseKeygen(arguments);
+    }
     if (arguments.empty() || arguments[0] != "publish") {
-        throw std::invalid_argument("the only command is \"publish\"");
+        throw std::invalid_argument("the commands are \"publish\" and \"keygen\"");
     }
     PublishOptions options;
     std::vector<std::string> folders;
@@ -62,6 +80,13 @@ PublishOptions parseCommandLine(const std::vector<std::string>& arguments) {
                 throw std::invalid_argument("--self may be given once");
             }
             options.selfFile = takeValue();
+        } else if (argument == "--sign") {
+            if (options.signingKey) {
+                throw std::invalid_argument("--sign may be given once");
+            }
+            options.signingKey = takeValue();
+        } else if (argument == "--follow-links" && !value) {
+            options.followLinks = true;
         } else if (argument == "--jobs") {
             options.workers = parseJobs(takeValue());
         } else if (argument.rfind("--", 0) == 0) {
@@ -75,7 +100,9 @@ PublishOptions parseCommandLine(const std::vector<std::string>& arguments) {
     }
     options.clientFolder = folders[0];
     options.areaFolder = folders[1];
-    return options;
+    CommandLine commandLine;
+    commandLine.publish = options;
+    return commandLine;
 }
 
 }  // namespace valmora::kitforge

@@ -1,11 +1,12 @@
-// kitforge: publishes a game client folder as an update area. Exit codes: 0 published,
-// 1 refused or failed (nothing of files.xml changed), 2 wrong command line.
+// kitforge: publishes a game client folder as an update area, and makes the key that signs it.
+// Exit codes: 0 done, 1 refused or failed (nothing of the area changed), 2 wrong command line.
 
 #include "command_line.h"
 #include "download_script.h"
 #include "progress_printer.h"
 #include "publish_checks.h"
 #include "publisher.h"
+#include "signing_key.h"
 
 #include <cstdio>
 #include <exception>
@@ -37,25 +38,40 @@ int runPublish(PublishOptions options) {
     return 0;
 }
 
+int runKeygen(const std::filesystem::path& keyFile) {
+    const std::string publicKey = generateKeyFile(keyFile);
+    std::fprintf(stderr,
+                 "kitforge: private key written to %s; keep it secret and safe (a launcher built "
+                 "with the public key below accepts only areas signed with it)\n",
+                 keyFile.c_str());
+    std::printf("%s\n", publicKey.c_str());
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    PublishOptions options;
+    CommandLine commandLine;
     try {
-        options = parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+        commandLine = parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
     } catch (const std::invalid_argument& error) {
         std::fprintf(stderr, "kitforge: %s\n%s", error.what(), kUsage);
         return 2;
     }
     try {
-        return runPublish(options);
+        if (commandLine.command == CommandLine::Command::Keygen) {
+            return runKeygen(commandLine.keyFile);
+        }
+        return runPublish(commandLine.publish);
     } catch (const PublishRefused& refused) {
         std::fprintf(stderr, "kitforge: nothing published:\n");
         for (const std::string& problem : refused.problems()) {
             std::fprintf(stderr, "  %s\n", problem.c_str());
         }
     } catch (const std::exception& error) {
-        std::fprintf(stderr, "kitforge: publishing failed: %s\n", error.what());
+        std::fprintf(stderr, "kitforge: %s failed: %s\n",
+                     commandLine.command == CommandLine::Command::Keygen ? "keygen" : "publishing",
+                     error.what());
     }
     return 1;
 }

@@ -1,10 +1,9 @@
 #include "manifest_file.h"
 
-#include "atomic_file.h"
-
 #include <pugixml.hpp>
 
 #include <cstring>
+#include <sstream>
 #include <stdexcept>
 #include <system_error>
 
@@ -83,7 +82,7 @@ std::optional<Manifest> readManifestFile(const std::filesystem::path& file) {
     return manifest;
 }
 
-void writeManifestFile(const Manifest& manifest, const std::filesystem::path& file) {
+std::string manifestText(const Manifest& manifest) {
     pugi::xml_document document;
     pugi::xml_node declaration = document.append_child(pugi::node_declaration);
     declaration.append_attribute("version") = "1.0";
@@ -99,14 +98,10 @@ void writeManifestFile(const Manifest& manifest, const std::filesystem::path& fi
     for (const ManifestEntry& entry : manifest.entries) {
         appendEntry(root, entry);
     }
-    writeFileAtomically(
-        file,
-        [&](std::FILE* out) {
-            pugi::xml_writer_file writer(out);
-            document.save(writer, "  ", pugi::format_default | pugi::format_no_declaration,
-                          pugi::encoding_utf8);
-        },
-        true);
+    std::ostringstream text;
+    document.save(text, "  ", pugi::format_default | pugi::format_no_declaration,
+                  pugi::encoding_utf8);
+    return text.str();
 }
 
 }  // namespace valmora::kitforge

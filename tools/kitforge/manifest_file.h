@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <string>
 
 namespace valmora::kitforge {
 
@@ -12,8 +13,8 @@ namespace valmora::kitforge {
 // without knowing the timestamps already handed out could make launchers trust changed files.
 std::optional<Manifest> readManifestFile(const std::filesystem::path& file);
 
-// Writes `manifest` as files.xml: UTF-8, root <files>, an optional <self> first, then one
-// <critical> or <normal> element per entry. The file is replaced atomically.
-void writeManifestFile(const Manifest& manifest, const std::filesystem::path& file);
+// The text of `manifest` as files.xml: UTF-8, root <files>, an optional <self> first, then one
+// <critical> or <normal> element per entry.
+std::string manifestText(const Manifest& manifest);
 
 }  // namespace valmora::kitforge

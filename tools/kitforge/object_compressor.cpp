@@ -57,14 +57,14 @@ class Compressor {
 
 }  // namespace
 
-std::int64_t compressToObject(const std::filesystem::path& source,
-                              const std::filesystem::path& object) {
+StagedObject stageObject(const std::filesystem::path& source, const std::filesystem::path& object) {
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(std::fopen(source.c_str(), "rb"),
                                                        &std::fclose);
     if (!in) {
         throw std::runtime_error("cannot open " + source.string());
     }
-    writeFileAtomically(
+    StagedObject staged;
+    staged.file = writeTemporarySibling(
         object,
         [&](std::FILE* out) {
             Compressor compressor;
@@ -82,7 +82,8 @@ std::int64_t compressToObject(const std::filesystem::path& source,
             }
         },
         false);
-    return static_cast<std::int64_t>(std::filesystem::file_size(object));
+    staged.size = static_cast<std::int64_t>(std::filesystem::file_size(staged.file));
+    return staged;
 }
 
 }  // namespace valmora::kitforge

@@ -15,10 +15,12 @@ struct PublishOptions {
     std::filesystem::path areaFolder;
     std::vector<std::string> criticalGlobs;
     std::vector<std::string> onceGlobs;
-    std::optional<std::filesystem::path> selfFile;  // the launcher executable
-    std::filesystem::path downloadScript;           // download.php to copy into the area
-    unsigned workers = 0;                           // 0: one per core
-    std::optional<double> nowSeconds;               // the clock, when a caller fixes it
+    std::optional<std::filesystem::path> selfFile;    // the launcher executable
+    std::filesystem::path downloadScript;             // download.php to copy into the area
+    std::optional<std::filesystem::path> signingKey;  // signs files.xml into files.xml.sig
+    bool followLinks = false;          // publish links that lead out of the client folder
+    unsigned workers = 0;              // 0: one per core
+    std::optional<double> nowSeconds;  // the clock, when a caller fixes it
 };
 
 struct PublishProgress {

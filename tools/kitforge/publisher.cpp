@@ -1,5 +1,6 @@
 #include "publisher.h"
 
+#include "area_manifest.h"
 #include "atomic_file.h"
 #include "client_folder.h"
 #include "file_digest.h"
@@ -8,9 +9,13 @@
 #include "object_compressor.h"
 #include "parallel_for.h"
 #include "publish_checks.h"
+#include "signing_key.h"
 #include "stale_objects.h"
 
+#include <algorithm>
 #include <chrono>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <set>
@@ -33,6 +38,7 @@ struct Job {
     const ManifestEntry* previous = nullptr;  // same path in the previous files.xml
     const SelfEntry* previousSelf = nullptr;
     // Results:
+    fs::path stagedObject;  // the new object under its temporary name, until it is committed
     std::string hash;
     std::int64_t objectSize = 0;
     bool compressed = false;
@@ -63,7 +69,8 @@ std::int64_t previousObjectSize(const Job& job) {
                               : 0;
 }
 
-// Digests the source and compresses it unless the previous object can be kept.
+// Digests the source and compresses it into a staged object unless the previous object can be
+// kept.
 void bringObjectUpToDate(Job& job, const fs::path& areaFolder) {
     job.hash = fileDigestHex(job.source);
     job.contentChanged = job.hash != previousHash(job);
@@ -77,7 +84,9 @@ void bringObjectUpToDate(Job& job, const fs::path& areaFolder) {
         return;
     }
     const auto before = fs::last_write_time(job.source);
-    job.objectSize = compressToObject(job.source, object);
+    const StagedObject staged = stageObject(job.source, object);
+    job.stagedObject = staged.file;
+    job.objectSize = staged.size;
     job.compressed = true;
     // The digest and the object must describe the same content.
     if (fs::last_write_time(job.source) != before || fs::file_size(job.source) != job.size) {
@@ -90,22 +99,35 @@ class Publisher {
     Publisher(const PublishOptions& options, const ProgressCallback& progress)
         : options_(options), progress_(progress) {}
 
+    // Nothing of the area changes until every file has been read and compressed: new objects
+    // wait under temporary names (never served: they do not end in ".bz2") and are renamed into
+    // place right before files.xml. A failure before that removes them and every folder made
+    // for them, and leaves the area as it was.
     PublishSummary run() {
         checkFolders(options_);
-        const ClientListing listing = listClientFolder(options_.clientFolder);
+        const std::optional<SigningKey> key = loadSigningKey();
+        const ClientListing listing = listClientFolder(options_.clientFolder, options_.followLinks);
         checkClientNames(listing, options_);
         previous_ = readManifestFile(options_.areaFolder / kManifestName);
         warnAboutUnusedGlobs(listing);
-        for (const std::string& skipped : listing.skipped) {
-            summary_.warnings.push_back(skipped + ": not a regular file, not published");
+        for (const SkippedEntry& skipped : listing.skipped) {
+            summary_.warnings.push_back(skipped.relativePath + ": " + skipped.reason);
         }
 
         planJobs(listing);
-        fs::create_directories(options_.areaFolder);
-        runJobs();
-        copyDownloadScript();
-        flushFileSystem(options_.areaFolder);
-        writeManifestFile(buildManifest(listing), options_.areaFolder / kManifestName);
+        try {
+            createObjectFolders();
+            runJobs();
+            const std::string manifest = manifestText(buildManifest(listing));
+            const std::optional<std::string> signature = signatureFor(key, manifest);
+            copyDownloadScript();
+            flushFileSystem(options_.areaFolder);
+            commitStagedObjects();
+            replaceAreaManifest(options_.areaFolder, manifest, signature);
+        } catch (...) {
+            discardStagedObjects();
+            throw;
+        }
         summary_.removed = removeStaleObjects(options_.areaFolder, staleObjectPaths());
         return summary_;
     }
@@ -183,6 +205,83 @@ class Publisher {
                 job.contentChanged = job.hash != previousHash(job);
             }
             ++(job.compressed ? summary_.compressed : summary_.kept);
+        }
+    }
+
+    std::optional<SigningKey> loadSigningKey() const {
+        if (!options_.signingKey) {
+            // An area that launchers check must not silently lose its signature.
+            if (fs::exists(options_.areaFolder / kSignatureFileName)) {
+                throw PublishRefused(
+                    {(options_.areaFolder / kSignatureFileName).string() +
+                     ": the area is signed; publish with --sign KEY_FILE (or remove the file to "
+                     "publish it unsigned, which launchers built with its key refuse)"});
+            }
+            return std::nullopt;
+        }
+        try {
+            return SigningKey::load(*options_.signingKey);
+        } catch (const std::runtime_error& error) {
+            throw PublishRefused({error.what()});
+        }
+    }
+
+    std::optional<std::string> signatureFor(const std::optional<SigningKey>& key,
+                                            const std::string& manifest) const {
+        if (!key) {
+            return std::nullopt;
+        }
+        return signatureFileText(*key, manifest, readFile(options_.areaFolder / kManifestName),
+                                 readFile(options_.areaFolder / kSignatureFileName));
+    }
+
+    static std::string readFile(const fs::path& file) {
+        std::ifstream in(file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+
+    // Creates the folders the objects need, noting which are new so that a failed publish can
+    // take them away again.
+    void createObjectFolders() {
+        if (fs::create_directories(options_.areaFolder)) {
+            createdFolders_.push_back(options_.areaFolder);
+        }
+        std::set<fs::path> folders;
+        for (const Job& job : jobs_) {
+            for (fs::path folder = fs::path(job.objectPath).parent_path();
+                 !folder.empty() && folders.insert(folder).second; folder = folder.parent_path()) {
+            }
+        }
+        // Shallow folders first, so that each is created by its own step.
+        std::vector<fs::path> ordered(folders.begin(), folders.end());
+        std::stable_sort(ordered.begin(), ordered.end(), [](const fs::path& a, const fs::path& b) {
+            return std::distance(a.begin(), a.end()) < std::distance(b.begin(), b.end());
+        });
+        for (const fs::path& folder : ordered) {
+            if (fs::create_directory(options_.areaFolder / folder)) {
+                createdFolders_.push_back(options_.areaFolder / folder);
+            }
+        }
+    }
+
+    void commitStagedObjects() {
+        for (Job& job : jobs_) {
+            if (!job.stagedObject.empty()) {
+                replaceWith(job.stagedObject, options_.areaFolder / job.objectPath);
+                job.stagedObject.clear();
+            }
+        }
+    }
+
+    void discardStagedObjects() {
+        std::error_code ignored;
+        for (Job& job : jobs_) {
+            if (!job.stagedObject.empty()) {
+                fs::remove(job.stagedObject, ignored);
+            }
+        }
+        for (auto folder = createdFolders_.rbegin(); folder != createdFolders_.rend(); ++folder) {
+            fs::remove(*folder, ignored);  // only when empty
         }
     }
 
@@ -277,6 +376,7 @@ class Publisher {
     const ProgressCallback& progress_;
     std::optional<Manifest> previous_;
     std::vector<Job> jobs_;
+    std::vector<fs::path> createdFolders_;
     std::mutex progressLock_;
     PublishProgress total_;
     PublishSummary summary_;
