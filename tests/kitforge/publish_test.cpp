@@ -236,7 +236,7 @@ TEST_F(KitforgeRepublish, RefusesUnpublishableNamesWithoutWritingAnything) {
         {"Data/back\\slash.bmd", "backslash"}, {"Data/star*.bmd", "\"*\""},
         {"Data/latin1-\xE9.bmd", "UTF-8"},     {"Data/tab\there.bmd", "control character"},
         {"Same.txt", "letter case"},           {"files.xml/x.txt", "files.xml"},
-        {"changed.txt.bz2/x.txt", "clash"},
+        {"changed.txt.bz2/x.txt", "clash"},    {"files.xml.sig/x.txt", "files.xml.sig"},
     };
     writeClientFile("changed.txt", "version 2");
     const auto before = areaFiles();

@@ -84,6 +84,17 @@ TEST_F(KitforgeSigning, PreviousSignaturesThatDoNotVerifyAreNotCarriedOn) {
     EXPECT_FALSE(areaSignatureValid(edited));
 }
 
+TEST_F(KitforgeSigning, WarnsWhenAnotherKeyTakesOverTheArea) {
+    EXPECT_TRUE(publish(signedOptions()).warnings.empty());
+    kitforge::generateKeyFile(root_ / "keys/new.pem");
+    kitforge::PublishOptions newKey = options();
+    newKey.signingKey = root_ / "keys/new.pem";
+    const kitforge::PublishSummary summary = publish(newKey);
+    ASSERT_EQ(summary.warnings.size(), 1u);
+    EXPECT_NE(summary.warnings[0].find("not signed with this key"), std::string::npos);
+    EXPECT_FALSE(areaSignatureValid(readFile(area() / "files.xml")));  // the old key line
+}
+
 TEST_F(KitforgeSigning, RefusesWithoutWritingAnything) {
     publish(signedOptions());
     writeClientFile("system/l2.exe", "client v2");

@@ -35,16 +35,22 @@ void syncFolder(const std::filesystem::path& folder) {
 
 const char kSignatureFileName[] = "files.xml.sig";
 
+bool signedWith(const SigningKey& key, const std::string& manifest,
+                const std::string& signatureFile) {
+    return verifyManifestSignature(bytesOf(manifest), bytesOf(signatureFile),
+                                   bytesOf(key.publicKeyLine()))
+        .valid;
+}
+
 std::string signatureFileText(const SigningKey& key, const std::string& manifest,
                               const std::string& previousManifest,
                               const std::string& previousSignatureFile) {
     const std::string current = signatureLine(bytesOf(key.sign(manifest))).toStdString();
     std::istringstream previousLines(previousSignatureFile);
-    const QByteArray keyLine = bytesOf(key.publicKeyLine());
     for (std::string line; std::getline(previousLines, line);) {
         const std::string previous = line + "\n";
         if (previous != current && !previousManifest.empty() &&
-            verifyManifestSignature(bytesOf(previousManifest), bytesOf(previous), keyLine).valid) {
+            signedWith(key, previousManifest, previous)) {
             return current + previous;
         }
     }

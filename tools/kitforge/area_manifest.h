@@ -20,6 +20,10 @@ std::string signatureFileText(const SigningKey& key, const std::string& manifest
                               const std::string& previousManifest,
                               const std::string& previousSignatureFile);
 
+// Whether `signatureFile` holds a valid signature of `manifest` by `key`.
+bool signedWith(const SigningKey& key, const std::string& manifest,
+                const std::string& signatureFile);
+
 // Replaces files.xml (and files.xml.sig, when `signatureFile` is given) in `areaFolder`. Both
 // are written in full and flushed under temporary names first; then the signature is renamed
 // into place, then files.xml, so that a reader who finds the new files.xml also finds its

@@ -27,7 +27,7 @@ bool isWithin(const fs::path& inner, const fs::path& outer) {
 
 // The area's own files sit at its top; a client folder of the same name would clash with them.
 bool clashesWithAreaFile(const std::string& path) {
-    for (const char* reserved : {"files.xml/", "download.php/"}) {
+    for (const char* reserved : {"files.xml/", "files.xml.sig/", "download.php/"}) {
         if (path.rfind(reserved, 0) == 0) {
             return true;
         }

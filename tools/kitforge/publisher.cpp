@@ -227,12 +227,19 @@ class Publisher {
     }
 
     std::optional<std::string> signatureFor(const std::optional<SigningKey>& key,
-                                            const std::string& manifest) const {
+                                            const std::string& manifest) {
         if (!key) {
             return std::nullopt;
         }
-        return signatureFileText(*key, manifest, readFile(options_.areaFolder / kManifestName),
-                                 readFile(options_.areaFolder / kSignatureFileName));
+        const std::string previousManifest = readFile(options_.areaFolder / kManifestName);
+        const std::string previousSignature = readFile(options_.areaFolder / kSignatureFileName);
+        if (!previousSignature.empty() && !signedWith(*key, previousManifest, previousSignature)) {
+            summary_.warnings.push_back(
+                std::string(kSignatureFileName) +
+                " was not signed with this key: launchers built with the key the area was signed "
+                "with refuse the area from now on");
+        }
+        return signatureFileText(*key, manifest, previousManifest, previousSignature);
     }
 
     static std::string readFile(const fs::path& file) {
