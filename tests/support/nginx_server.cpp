@@ -6,7 +6,6 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
-#include <pwd.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -104,11 +103,6 @@ bool exited(pid_t& pid) {
     return pid <= 0;
 }
 
-std::string currentUserName() {
-    const passwd* user = ::getpwuid(::geteuid());
-    return user != nullptr ? user->pw_name : "root";
-}
-
 }  // namespace
 
 std::optional<std::string> NginxServer::whyUnavailable() {
@@ -185,7 +179,6 @@ void NginxServer::writeConfiguration(const fs::path& documentRoot) const {
         << "daemonize = no\n"
         << "[area]\n"
         << (root ? "user = root\n" : "") << "listen = " << dir << "/php-fpm.sock\n"
-        << "listen.owner = " << currentUserName() << "\n"
         << "pm = static\n"
         << "pm.max_children = 4\n";
 }
