@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <thread>
+#include <utility>
 
 namespace valmora::test {
 namespace {
@@ -90,10 +91,78 @@ TEST_F(CommandLine, FailuresBecomeCaptionLinesAndExitStatusTwo) {
     EXPECT_NE(unreachable.err.find("Unable to download...: Failed to connect"), std::string::npos)
         << unreachable.err;
 
-    EXPECT_EQ(run({"--dir"}).exitCode, 2);
     Result slashless = run({"--dir", client().string(), "http://127.0.0.1:1/area"});
     EXPECT_EQ(slashless.exitCode, 1);
     EXPECT_NE(slashless.err.find("Error: Address is not ending with \"/\"!"), std::string::npos);
+}
+
+TEST_F(CommandLine, HelpAndVersionPrintToStandardOutputAndExitZero) {
+    for (const char* help : {"--help", "-h"}) {
+        const Result result = run({help});
+        EXPECT_EQ(result.exitCode, 0) << help;
+        EXPECT_EQ(result.out.rfind("usage: valmora-update", 0), 0u) << result.out;
+        EXPECT_NE(result.out.find("--dir DIR"), std::string::npos) << result.out;
+        EXPECT_EQ(result.err, "");
+    }
+    const Result version = run({"--version"});
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_EQ(version.out, std::string("valmora-update ") + VALMORA_VERSION + "\n");
+    EXPECT_EQ(version.err, "");
+}
+
+TEST_F(CommandLine, RefusedArgumentsSayWhichAndWhyBeforeTheUsage) {
+    writeFile(root.path() / "plain-file", "not a folder");
+    const std::string file = (root.path() / "plain-file").string();
+    const std::string unmade = (root.path() / "unmade").string();
+    const std::string url = "http://127.0.0.1:1/";
+    const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+        {{"--dir", unmade, "--bogus", url}, "unknown option --bogus"},
+        {{"-x", url}, "unknown option -x"},
+        {{"--dir", unmade, url, "--dir"}, "option --dir needs a value (the launcher's folder)"},
+        {{"--client-exe=", url}, "option --client-exe needs a value"},
+        {{"--self", "", url}, "option --self needs a value"},
+        {{"--verify=yes", url}, "option --verify takes no value"},
+        {{"--dir", unmade, url, "extra"}, "unexpected argument \"extra\": BASE_URL is already"},
+        {{"--dir", unmade, "--full-check"}, "BASE_URL is missing"},
+        {{}, "BASE_URL is missing"},
+        {{"--dir", file, url}, "--dir " + file + ": exists and is not a folder"},
+        {{"--dir", file + "/below", url},
+         "--dir " + file + "/below: cannot create the folder: Not a directory"},
+    };
+    for (const auto& [arguments, reason] : cases) {
+        const Result result = run(arguments);
+        std::string shown;
+        for (const std::string& argument : arguments) {
+            shown += " '" + argument + "'";
+        }
+        EXPECT_EQ(result.exitCode, 2) << shown;
+        EXPECT_EQ(result.err.rfind("valmora-update: " + reason, 0), 0u) << shown << "\n"
+                                                                        << result.err;
+        const size_t usage = result.err.find("\nusage: valmora-update");
+        EXPECT_NE(usage, std::string::npos) << shown << "\n" << result.err;
+        EXPECT_EQ(result.err.find('\n'), usage) << "the reason is one line";
+        EXPECT_EQ(result.out, "") << shown;
+    }
+    EXPECT_FALSE(std::filesystem::exists(unmade)) << "a refused command line creates nothing";
+    EXPECT_EQ(readFile(file), "not a folder");
+}
+
+TEST_F(CommandLine, AFreshInstallCreatesTheMissingFolderAndAVerifyCreatesNothing) {
+    area.add("Data\\a.bmd", "a").add("System\\b.dll", "bb");
+    area.writeManifest();
+    const std::filesystem::path fresh = root.path() / "Games" / "Valmora";
+
+    const Result verify = run({"--verify", "--dir", fresh.string(), base()});
+    EXPECT_EQ(verify.exitCode, 1) << verify.err;
+    EXPECT_NE(verify.out.find("Data\\a.bmd\t"), std::string::npos) << verify.out;
+    EXPECT_NE(verify.out.find("System\\b.dll\t"), std::string::npos) << verify.out;
+    EXPECT_FALSE(std::filesystem::exists(root.path() / "Games")) << "--verify writes nothing";
+
+    const Result install = run({"--dir=" + fresh.string(), base()});
+    EXPECT_EQ(install.exitCode, 0) << install.err;
+    EXPECT_EQ(readFile(fresh / "Data/a.bmd"), "a");
+    EXPECT_EQ(readFile(fresh / "System/b.dll"), "bb");
+    EXPECT_TRUE(std::filesystem::exists(fresh / "data.dat"));
 }
 
 TEST_F(CommandLine, CtrlCStopsThePassWithoutPartialFiles) {

@@ -2,11 +2,13 @@
 //
 //   valmora-update [--full-check] [--verify] [--dir DIR] [--client-exe PATH] [--self PATH]
 //                  BASE_URL
+//   valmora-update --help | --version
 //
 // Exit status: 0 the client folder matches the manifest; 1 (--verify) files would be fetched;
-// 2 the pass failed; 3 stopped by Ctrl-C.
+// 2 the pass failed or an argument was refused; 3 stopped by Ctrl-C.
 
 #include "client_paths.h"
+#include "command_line.h"
 #include "console_view.h"
 #include "downloader_thread.h"
 #include "language_texts.h"
@@ -14,16 +16,15 @@
 #include "state_file.h"
 #include "terminal_text.h"
 #include "ui_call_queue.h"
+#include "version.h"
 
 #include <QDir>
-#include <QFileInfo>
 #include <QStringList>
 
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
-#include <optional>
 
 namespace {
 
@@ -33,36 +34,30 @@ void onStopSignal(int) {
     stopSignal = 1;
 }
 
-const char kUsage[] =
-    "usage: valmora-update [--full-check] [--verify] [--dir DIR] [--client-exe PATH]\n"
-    "                      [--self PATH] BASE_URL\n";
+// The launcher's folder must be a folder; a pass creates it when it does not exist yet (a fresh
+// install), a check only (which writes nothing) treats it as empty. Returns why it cannot be
+// used, or nothing.
+QString prepareLauncherFolder(const QString& folder, bool create) {
+    const std::filesystem::path path = folder.toStdString();
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(path, error);
+    if (std::filesystem::exists(status)) {
+        return std::filesystem::is_directory(status)
+                   ? QString()
+                   : QStringLiteral("--dir %1: exists and is not a folder").arg(folder);
+    }
+    if (create && !std::filesystem::create_directories(path, error) && error) {
+        return QStringLiteral("--dir %1: cannot create the folder: %2")
+            .arg(folder, QString::fromStdString(error.message()));
+    }
+    return {};
+}
 
-std::optional<valmora::DownloadSettings> parseOptions(const QStringList& arguments) {
-    valmora::DownloadSettings settings;
-    settings.launcherFolder = QDir::currentPath();
-    for (int i = 1; i < arguments.size(); ++i) {
-        const QString& argument = arguments[i];
-        const bool hasValue = i + 1 < arguments.size();
-        if (argument == QLatin1String("--full-check")) {
-            settings.fullCheck = true;
-        } else if (argument == QLatin1String("--verify")) {
-            settings.checkOnly = true;
-        } else if (argument == QLatin1String("--dir") && hasValue) {
-            settings.launcherFolder = QFileInfo(arguments[++i]).absoluteFilePath();
-        } else if (argument == QLatin1String("--client-exe") && hasValue) {
-            settings.clientExe = arguments[++i];
-        } else if (argument == QLatin1String("--self") && hasValue) {
-            settings.selfExecutable = QFileInfo(arguments[++i]).absoluteFilePath();
-        } else if (argument.startsWith(QLatin1String("--")) || !settings.baseAddress.isEmpty()) {
-            return std::nullopt;
-        } else {
-            settings.baseAddress = argument;
-        }
-    }
-    if (settings.baseAddress.isEmpty() || !QFileInfo(settings.launcherFolder).isDir()) {
-        return std::nullopt;
-    }
-    return settings;
+// Says which argument was refused and why, then the usage.
+int refuse(const QString& reason) {
+    std::fprintf(stderr, "valmora-update: %s\n%s", terminalSafe(reason).toUtf8().constData(),
+                 kUsage);
+    return 2;
 }
 
 bool isOwnExecutable(const QString& path) {
@@ -101,12 +96,24 @@ int main(int argc, char** argv) {
     for (int i = 0; i < argc; ++i) {
         arguments.append(QString::fromLocal8Bit(argv[i]));
     }
-    std::optional<valmora::DownloadSettings> parsed = parseOptions(arguments);
-    if (!parsed) {
-        std::fputs(kUsage, stderr);
-        return 2;
+    CommandLine line = parseCommandLine(arguments, QDir::currentPath());
+    switch (line.action) {
+        case CommandLine::Action::ShowHelp:
+            std::printf("%s\n%s", kUsage, kHelp);
+            return 0;
+        case CommandLine::Action::ShowVersion:
+            std::printf("valmora-update %s\n", VALMORA_VERSION);
+            return 0;
+        case CommandLine::Action::Refuse:
+            return refuse(line.refusal);
+        case CommandLine::Action::RunPass:
+            break;
     }
-    valmora::DownloadSettings& settings = *parsed;
+    valmora::DownloadSettings& settings = line.settings;
+    if (const QString reason = prepareLauncherFolder(settings.launcherFolder, !settings.checkOnly);
+        !reason.isEmpty()) {
+        return refuse(reason);
+    }
     ConsoleView view;
     settings.view = &view;
     settings.languageStrings = valmora::loadLanguageBlock(valmora::kEnglishBase);
