@@ -19,10 +19,15 @@ REPOSITORY = Path(__file__).resolve().parent.parent
 DEFAULT_BINARIES = REPOSITORY / "build" / "bin"
 
 
-def parse_arguments(description, default_runs=2):
+def parse_arguments(description, default_runs=2, sets=None):
     """--bin DIR (or VALMORA_BIN) names the folder holding valmora-update and kitforge;
-    --runs N how often each timed command runs (the best run counts)."""
+    --runs N how often each timed command runs (the best run counts); with `sets` (name:
+    description), --set NAME picks one of them, all by default."""
     parser = argparse.ArgumentParser(description=description)
+    if sets:
+        parser.add_argument("--set", choices=list(sets) + ["all"], default="all",
+                            help="the file set to measure (default: all): " +
+                                 "; ".join(f"{name}: {text}" for name, text in sets.items()))
     parser.add_argument("--bin", default=os.environ.get("VALMORA_BIN", str(DEFAULT_BINARIES)),
                         help="folder of valmora-update and kitforge (default: $VALMORA_BIN "
                              "or build/bin of the repository)")
@@ -82,7 +87,12 @@ REQUEST_LINE = re.compile(r"\[(\d{3})\]: (\S+) (\S+)")
 
 
 class PhpServer:
-    """`php -S 127.0.0.1:PORT -t ROOT` with its request log written to LOG."""
+    """`php -S 127.0.0.1:PORT -t ROOT` with its request log written to LOG, answering
+    WORKERS requests at once (PHP_CLI_SERVER_WORKERS), as a server does for a launcher that
+    fetches in parallel. The server and its workers form a process group of their own, which
+    is stopped as a whole: stopping only the parent leaves the workers serving."""
+
+    WORKERS = 4
 
     def __init__(self, root, log, port=None):
         """`port`: the one port to serve on (a free one when None)."""
@@ -107,8 +117,11 @@ class PhpServer:
         sys.exit("PHP's built-in server did not start (is php-cli installed?)")
 
     def __exit__(self, *exc):
-        if self.process and self.process.poll() is None:
-            self.process.send_signal(signal.SIGTERM)
+        if self.process:
+            try:
+                os.killpg(self.process.pid, signal.SIGTERM)
+            except ProcessLookupError:
+                pass
             self.process.wait()
 
     def _launch(self, port):
@@ -116,7 +129,9 @@ class PhpServer:
         with open(self.log, "wb") as log:
             self.process = subprocess.Popen(
                 ["php", "-S", f"127.0.0.1:{self.port}", "-t", str(self.root)],
-                stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=log)
+                stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=log,
+                env=dict(os.environ, PHP_CLI_SERVER_WORKERS=str(self.WORKERS)),
+                start_new_session=True)
         deadline = time.monotonic() + 10
         while time.monotonic() < deadline:
             if accepts(self.port):
@@ -158,6 +173,18 @@ def measured(command, expect_status=0, **options):
                  f"(expected {expect_status})")
     cpu = (after.ru_utime - before.ru_utime) + (after.ru_stime - before.ru_stime)
     return Measurement(wall, cpu)
+
+
+def require_free_space(folder, needed_bytes, what):
+    """Stops the benchmark before it fills the disk: `folder` (or its nearest existing
+    parent) must have `needed_bytes` free."""
+    folder = Path(folder).resolve()
+    while not folder.exists():
+        folder = folder.parent
+    free = shutil.disk_usage(folder).free
+    if free < needed_bytes:
+        sys.exit(f"{what} needs {needed_bytes / 2**30:.1f} GiB free in {folder}, which has "
+                 f"{free / 2**30:.1f} GiB")
 
 
 def warm_page_cache(files):
