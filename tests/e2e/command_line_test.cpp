@@ -158,7 +158,7 @@ TEST_F(CommandLine, AFreshInstallCreatesTheMissingFolderAndAVerifyCreatesNothing
     EXPECT_NE(verify.out.find("System\\b.dll\t"), std::string::npos) << verify.out;
     EXPECT_FALSE(std::filesystem::exists(root.path() / "Games")) << "--verify writes nothing";
 
-    const Result install = run({"--dir=" + fresh.string(), base()});
+    const Result install = run({"--dir=" + fresh.string(), "--", base()});
     EXPECT_EQ(install.exitCode, 0) << install.err;
     EXPECT_EQ(readFile(fresh / "Data/a.bmd"), "a");
     EXPECT_EQ(readFile(fresh / "System/b.dll"), "bb");
