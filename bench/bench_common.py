@@ -157,12 +157,13 @@ class PhpServer:
         return [match.groups() for match in REQUEST_LINE.finditer(text)]
 
 
-Measurement = collections.namedtuple("Measurement", "wall cpu")
+Measurement = collections.namedtuple("Measurement", "wall cpu switches")
 
 
 def measured(command, expect_status=0, **options):
     """Runs the command and returns its wall time and the CPU time (user + system) of it and
-    its children in seconds; stops the benchmark when it ends with another status."""
+    its children in seconds, and their context switches (voluntary and not); stops the
+    benchmark when it ends with another status."""
     before = resource.getrusage(resource.RUSAGE_CHILDREN)
     start = time.perf_counter()
     finished = subprocess.run(command, **options)
@@ -172,7 +173,8 @@ def measured(command, expect_status=0, **options):
         sys.exit(f"{command[0]} ended with status {finished.returncode} "
                  f"(expected {expect_status})")
     cpu = (after.ru_utime - before.ru_utime) + (after.ru_stime - before.ru_stime)
-    return Measurement(wall, cpu)
+    switches = (after.ru_nvcsw - before.ru_nvcsw) + (after.ru_nivcsw - before.ru_nivcsw)
+    return Measurement(wall, cpu, switches)
 
 
 def require_free_space(folder, needed_bytes, what):
