@@ -4,16 +4,22 @@
 #include "md5_digest.h"
 #include "pass_view.h"
 
+#include <QDeadlineTimer>
+
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <vector>
 
 namespace valmora {
 namespace {
+
+// How often the check's progress reaches the window.
+constexpr std::chrono::milliseconds kCheckReportInterval(50);
 
 // Drops the entries marked as needing nothing and sums the sizes of the others.
 std::int64_t keepEntriesToFetch(FileList& fileList) {
@@ -64,11 +70,9 @@ void checkFiles(TDownloaderThread& pass, FileList& fileList, bool quickCheck,
     pass.applyReport();
 
     fileList.push_back(File());
+    const int entryCount = static_cast<int>(fileList.size()) - 1;
     QMutex mutex;
     int nextIndex = 0;
-    const TCheckerThread::ProgressCall showCheckProgress = [&pass](std::uint64_t position) {
-        pass.runOnUi([&] { pass.passSettings.view->setTotalPosition(position); });
-    };
     const TCheckerThread::PathResolver localPath = [&pass](const QString& manifestPath) {
         return pass.localPath(manifestPath).string();
     };
@@ -81,14 +85,34 @@ void checkFiles(TDownloaderThread& pass, FileList& fileList, bool quickCheck,
     };
     std::vector<std::unique_ptr<TCheckerThread>> pool;
     for (int n = checkerCount(); n > 0; --n) {
-        pool.push_back(std::make_unique<TCheckerThread>(showCheckProgress, mutex, nextIndex,
-                                                        fileList, quickCheck, savedTimestamp,
-                                                        localPath, stopRequested, reportFailure));
+        pool.push_back(std::make_unique<TCheckerThread>(mutex, nextIndex, fileList, quickCheck,
+                                                        savedTimestamp, localPath, stopRequested,
+                                                        reportFailure));
         pool.back()->start();
     }
+    // The checkers never wait for the window: this thread shows how far they got, a few times a
+    // second, and the whole list once they are done.
+    int shownTaken = 0;
     while (!pool.empty()) {
-        pool.back()->wait();
+        if (!pool.back()->wait(QDeadlineTimer(kCheckReportInterval))) {
+            int taken = 0;
+            {
+                QMutexLocker lock(&mutex);
+                taken = nextIndex;
+            }
+            if (taken != shownTaken) {
+                // The entry last taken, as the bar has always shown it.
+                shownTaken = taken;
+                pass.report.setTotalPosition(static_cast<std::uint64_t>(taken - 1));
+                pass.applyReport();
+            }
+            continue;
+        }
         pool.pop_back();
+    }
+    if (!pass.stopRequested()) {
+        pass.report.setTotalPosition(static_cast<std::uint64_t>(entryCount));
+        pass.applyReport();
     }
     if (!failures.empty() && !pass.stopRequested()) {
         pass.showMessage(failureSummary(std::move(failures)), QStringLiteral("Warning"),
@@ -103,12 +127,10 @@ void checkFiles(TDownloaderThread& pass, FileList& fileList, bool quickCheck,
     pass.applyReport();
 }
 
-TCheckerThread::TCheckerThread(const ProgressCall& showCheckProgress, QMutex& mutex, int& nextIndex,
-                               FileList& fileList, bool quickCheck, double storedTimestamp,
-                               const PathResolver& localPath, const StopCheck& stopRequested,
-                               const FailureSink& reportFailure)
-    : showCheckProgress_(showCheckProgress),
-      mutex_(mutex),
+TCheckerThread::TCheckerThread(QMutex& mutex, int& nextIndex, FileList& fileList, bool quickCheck,
+                               double storedTimestamp, const PathResolver& localPath,
+                               const StopCheck& stopRequested, const FailureSink& reportFailure)
+    : mutex_(mutex),
       nextIndex_(nextIndex),
       fileList_(fileList),
       quickCheck_(quickCheck),
@@ -140,8 +162,6 @@ File& TCheckerThread::takeNext() {
     if (entry.size != 0) {
         nextIndex_ = k + 1;
     }
-    // Reported under the lock, so the positions reach the bar in increasing order.
-    showCheckProgress_(static_cast<std::uint64_t>(k));
     return entry;
 }
 

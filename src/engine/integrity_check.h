@@ -31,15 +31,13 @@ int checkerCount();
 // `reportFailure`, and the checker goes on with the next entry.
 class TCheckerThread : public QThread {
   public:
-    using ProgressCall = std::function<void(std::uint64_t position)>;
     using PathResolver = std::function<std::string(const QString& manifestPath)>;
     using StopCheck = std::function<bool()>;
     using FailureSink = std::function<void(const QString& manifestPath, const QString& reason)>;
 
-    TCheckerThread(const ProgressCall& showCheckProgress, QMutex& mutex, int& nextIndex,
-                   FileList& fileList, bool quickCheck, double storedTimestamp,
-                   const PathResolver& localPath, const StopCheck& stopRequested,
-                   const FailureSink& reportFailure);
+    TCheckerThread(QMutex& mutex, int& nextIndex, FileList& fileList, bool quickCheck,
+                   double storedTimestamp, const PathResolver& localPath,
+                   const StopCheck& stopRequested, const FailureSink& reportFailure);
 
   protected:
     void run() override;
@@ -49,7 +47,6 @@ class TCheckerThread : public QThread {
     void examine(File& entry);
     void compareDigest(File& entry, const std::string& path);
 
-    ProgressCall showCheckProgress_;
     QMutex& mutex_;
     int& nextIndex_;
     FileList& fileList_;
