@@ -1,9 +1,10 @@
 // Arbitrary reply bytes through the object writer against a small download list. The first
 // byte sets the size of the pieces the reply arrives in, the second whether a stopped reply is
-// followed by a retry from the entry being received (as the batch series does). Whatever the
+// followed by a retry from the entry being received (as a batch does). Whatever the
 // bytes, a file under its real name always matches its entry, and nothing grows beyond the
 // entry's length.
 #include "downloader_thread.h"
+#include "object_transfer.h"
 #include "object_writer.h"
 #include "pass_view.h"
 #include "ui_call_queue.h"
@@ -89,10 +90,10 @@ std::string contentOf(const std::filesystem::path& file) {
 }
 
 // Feeds `reply` from `at` in pieces; returns where the writer stopped the request.
-std::size_t feed(TDownloaderThread& pass, std::string& reply, std::size_t at, std::size_t piece) {
+std::size_t feed(ObjectTransfer& transfer, std::string& reply, std::size_t at, std::size_t piece) {
     for (; at < reply.size(); at += piece) {
         const std::size_t n = std::min(piece, reply.size() - at);
-        if (onObjectData(reply.data() + at, 1, n, &pass) != n) {
+        if (onObjectData(reply.data() + at, 1, n, &transfer) != n) {
             return at + n;
         }
     }
@@ -122,20 +123,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     double savedTimestamp = 0.0;
     {
         TDownloaderThread pass(settings, &savedTimestamp, queue);
-        pass.fileList = downloadList(files);
-        pass.currentFile = &pass.fileList.front();
-        pass.pendingBytes = 300;
-        pass.writer.beginRequest();
-        std::size_t at = feed(pass, reply, 0, piece);
+        TransferDriver driver([] { return false; }, std::chrono::seconds(30));
+        FileList list = downloadList(files);
+        ObjectTransfer transfer(pass, driver, &list.front(), &list.back());
+        ObjectWriter& writer = transfer.writer;
+        writer.beginRequest();
+        std::size_t at = feed(transfer, reply, 0, piece);
         for (int request = 0; retry && request < 4 && at < reply.size(); ++request) {
-            if (pass.writer.failed() || pass.currentFile->path.isEmpty()) {
-                break;  // the writer failed, or every entry arrived: the phase stops here
+            if (writer.failed() || transfer.finished()) {
+                break;  // the writer failed, or every entry arrived: the request series stops
             }
-            if (!pass.writer.refusedOversized() && !pass.writer.replyWasText()) {
-                pass.writer.restartCurrentEntry(pass);
+            if (!writer.refusedOversized() && !writer.replyWasText()) {
+                writer.restartCurrentEntry(transfer);
             }
-            pass.writer.beginRequest();
-            at = feed(pass, reply, at, piece);
+            writer.beginRequest();
+            at = feed(transfer, reply, at, piece);
         }
     }
     for (const Published& file : files) {

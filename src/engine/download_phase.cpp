@@ -4,7 +4,7 @@
 #include "client_paths.h"
 #include "downloader_thread.h"
 #include "http_transfer.h"
-#include "object_writer.h"
+#include "object_fetch.h"
 #include "pass_view.h"
 #include "text_conversion.h"
 #include "transfer_driver.h"
@@ -23,10 +23,6 @@
 
 namespace valmora {
 namespace {
-
-std::size_t indexOf(const FileList& fileList, const File* entry) {
-    return static_cast<std::size_t>(entry - fileList.data());
-}
 
 // Every folder that a path's folder part names, parents before children.
 std::set<QString> targetFolders(const FileList& fileList) {
@@ -55,179 +51,33 @@ void ensureClientFolder(TDownloaderThread& pass) {
     }
 }
 
-void failTransfer(TDownloaderThread& pass, const QString& text) {
-    pass.writer.abandon();
-    pass.showMessage(text, kUnableToDownloadCaption, MessageIcon::Error);
-    pass.setStatus(3);
-}
-
-int stopPhase(TDownloaderThread& pass) {
-    pass.writer.abandon();
-    pass.setStatus(18);
-    return kDownloadStopped;
-}
-
-// The large objects at the front of the list, one request each on a fresh handle. Returns -1
-// when the batches may follow, else the phase's result.
-int fetchLargeObjects(TDownloaderThread& pass) {
-    while (pass.currentFile->size > kLargeFileThreshold) {
-        File* requested = pass.currentFile;
-        CURL* handle = curl_easy_init();
-        if (!handle) {
-            pass.setStatus(3);
-            pass.showMessage(requested->path, kUnableToDownloadCaption, MessageIcon::Error);
-            return kDownloadFailed;
-        }
-        pass.currentUrl =
-            pass.passSettings.baseAddress.toStdString() + urlFormOfPath(requested->path) + ".bz2";
-        pass.transfers.prepare(handle);
-        curl_easy_setopt(handle, CURLOPT_WRITEDATA, &pass);
-        curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &onObjectData);
-        curl_easy_setopt(handle, CURLOPT_URL, pass.currentUrl.c_str());
-        pass.writer.beginRequest();
-        const TransferOutcome outcome = pass.transfers.perform(handle);
-        curl_easy_cleanup(handle);
-        if (outcome.stopped) {
-            return stopPhase(pass);
-        }
-        if (pass.writer.failed()) {
-            pass.setStatus(18);  // the writer said why
-            return kDownloadStopped;
-        }
-        // The object arrived whole (or was refused as too long): what the connection did after
-        // it does not matter.
-        if (pass.currentFile != requested) {
-            continue;
-        }
-        // Failed, or a reply that ended before the object did: asking again would loop.
-        failTransfer(pass, transferFailureText(requested->path, outcome.reason));
-        return kDownloadFailed;
+// The requests of the phase: each large object singly, then batches of consecutive entries,
+// each closed by the entry that lifts its summed sizes above the batch limit, or by the last.
+std::vector<ObjectRequest> planRequests(TDownloaderThread& pass, const FileList& fileList) {
+    std::vector<ObjectRequest> requests;
+    const std::size_t terminator = fileList.size() - 1;
+    const std::string base = pass.passSettings.baseAddress.toStdString();
+    std::size_t i = 0;
+    for (; i < terminator && fileList[i].size > kLargeFileThreshold; ++i) {
+        requests.push_back({i, i + 1, false, base + urlFormOfPath(fileList[i].path) + ".bz2"});
     }
-    return -1;
-}
-
-QString missingText(const QString& message) {
-    if (message.startsWith(QLatin1String("Missing")) && message.size() >= 12) {
-        return message.mid(8, message.size() - 12);
-    }
-    return message;
-}
-
-// Failures after which asking again from the entry being received may succeed: the reply was
-// cut, or came without content.
-bool wasCut(const TransferOutcome& outcome) {
-    return outcome.code == CURLE_PARTIAL_FILE || outcome.code == CURLE_RECV_ERROR ||
-           outcome.code == CURLE_GOT_NOTHING;
-}
-
-enum class SeriesEnd { Done, Stopped, WriterFailed, Failed };
-
-struct BatchSeries {
-    TDownloaderThread& pass;
-    FileList& fileList;
-    std::string body;
-    QString retriedPath;
-    TransferOutcome last;
-
-    void send(const std::string& names) {
-        body = "files=" + percentEncode(compressList(names));
-        curl_easy_setopt(transferHandle, CURLOPT_POSTFIELDS, body.c_str());
-        pass.writer.beginRequest();
-        last = pass.transfers.perform(transferHandle);
-    }
-
-    // After a failed or short reply: whether the series may start again at the current entry,
-    // which it may once per entry: after a server's text, a reply that ended early, or a cut.
-    bool mayRetry() {
-        const ObjectWriter& writer = pass.writer;
-        const bool retryable = last.ok() || writer.replyWasText() || wasCut(last);
-        if (!retryable || last.statusRefused || retriedPath == pass.currentFile->path) {
-            return false;
-        }
-        retriedPath = pass.currentFile->path;
-        return true;
-    }
-
-    SeriesEnd run() {
-        const std::size_t terminator = fileList.size() - 1;
-        std::size_t i = indexOf(fileList, pass.currentFile);
-        std::int64_t sum = 0;
-        std::string names;
-        while (i < terminator) {
-            sum += fileList[i].size;
-            names += pathToUtf8(fileList[i].path) + ".bz2*";
-            if (sum <= kBatchLimit && i + 1 != terminator) {
-                ++i;
-                continue;
-            }
-            names.pop_back();
-            send(names);
+    const std::string batchUrl = base + "download.php";
+    std::int64_t sum = 0;
+    std::size_t first = i;
+    for (; i < terminator; ++i) {
+        sum += fileList[i].size;
+        if (sum > kBatchLimit || i + 1 == terminator) {
+            requests.push_back({first, i + 1, true, batchUrl});
+            first = i + 1;
             sum = 0;
-            names.clear();
-            const std::size_t reached = indexOf(fileList, pass.currentFile);
-            if (last.stopped) {
-                return SeriesEnd::Stopped;
-            }
-            if (pass.writer.failed()) {
-                return SeriesEnd::WriterFailed;
-            }
-            // Every object of the batch arrived whole: what the connection did after the last
-            // one does not matter.
-            if (reached == i + 1) {
-                ++i;
-                continue;
-            }
-            if (pass.writer.refusedOversized()) {
-                i = reached;  // the refused object's entry is passed; the rest is asked again
-                continue;
-            }
-            if (mayRetry()) {
-                if (!pass.writer.replyWasText()) {
-                    pass.writer.restartCurrentEntry(pass);
-                }
-                i = reached;
-                continue;
-            }
-            return SeriesEnd::Failed;
         }
-        return SeriesEnd::Done;
     }
+    return requests;
+}
 
-    // The failure box's text: a server's text as the server sent it (a "Missing" text names the
-    // object), otherwise the entry being received and the reason.
-    QString failureText() const {
-        if (pass.writer.replyWasText()) {
-            return missingText(serverMessage()) + QLatin1Char('\n') + pass.languageText(17);
-        }
-        const QString reason =
-            last.ok() ? QStringLiteral("The reply ended before the object did") : last.reason;
-        return transferFailureText(pass.currentFile->path, reason);
-    }
-};
-
-int fetchBatches(TDownloaderThread& pass, FileList& fileList) {
-    pass.currentUrl =
-        (pass.passSettings.baseAddress + QStringLiteral("download.php")).toStdString();
-    curl_easy_reset(transferHandle);
-    pass.transfers.prepare(transferHandle);
-    curl_easy_setopt(transferHandle, CURLOPT_WRITEDATA, &pass);
-    curl_easy_setopt(transferHandle, CURLOPT_WRITEFUNCTION, &onObjectData);
-    curl_easy_setopt(transferHandle, CURLOPT_POST, 1L);
-    curl_easy_setopt(transferHandle, CURLOPT_URL, pass.currentUrl.c_str());
-    BatchSeries series{pass, fileList, {}, {}, {}};
-    switch (series.run()) {
-        case SeriesEnd::Done:
-            return -1;
-        case SeriesEnd::Stopped:
-            return stopPhase(pass);
-        case SeriesEnd::WriterFailed:
-            pass.setStatus(18);  // the writer failed and said why
-            return kDownloadStopped;
-        case SeriesEnd::Failed:
-            break;
-    }
-    failTransfer(pass, series.failureText());
-    return kDownloadFailed;
+int fetchRequestWorkers(const TDownloaderThread& pass) {
+    const int configured = pass.passSettings.parallelRequests;
+    return configured > 0 ? configured : defaultFetchWorkers();
 }
 
 }  // namespace
@@ -292,20 +142,30 @@ int downloadFiles(TDownloaderThread& pass, FileList& fileList) {
             view.setTaskbarState(TaskbarState::Normal);
         }
     });
-    pass.currentFile = &fileList.front();
-    pass.bytesReceived = 0;
     pass.report.setTotalPosition(0).setTotalMax(static_cast<std::uint64_t>(pass.pendingBytes));
     pass.applyReport();
-    pass.transferStart = std::chrono::steady_clock::now();
 
-    int result = fetchLargeObjects(pass);
-    if (result < 0) {
-        result = fetchBatches(pass, fileList);
+    FetchOptions options;
+    options.workers = fetchRequestWorkers(pass);
+    const FetchOutcome fetched =
+        fetchObjects(pass, fileList, planRequests(pass, fileList), options);
+    if (fetched.firstFailure < fetched.results.size()) {
+        const RequestResult& failure = fetched.results[fetched.firstFailure];
+        if (failure.end == RequestEnd::WriterFailed) {
+            pass.setStatus(18);  // the writer failed and said why
+            return kDownloadStopped;
+        }
+        pass.showMessage(failure.failureText, kUnableToDownloadCaption, MessageIcon::Error);
+        pass.setStatus(3);
+        return kDownloadFailed;
     }
-    if (result >= 0) {
-        return result;
+    if (pass.stopRequested()) {
+        pass.setStatus(18);
+        return kDownloadStopped;
     }
-    if (pass.writer.mismatchCount() > 0) {
+    // Every request went through to its end: the total bar stands at its maximum.
+    pass.report.setTotalPosition(static_cast<std::uint64_t>(pass.pendingBytes));
+    if (fetched.mismatches() > 0) {
         pass.setStatus(3);
         return kDownloadMismatch;
     }

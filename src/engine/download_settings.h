@@ -26,6 +26,8 @@ struct DownloadSettings {
 
     // A transfer that moves no byte for this many seconds fails.
     int stallTimeoutSeconds = 30;
+    // Object requests running at once; 0: one per hardware thread, at most 4.
+    int parallelRequests = 0;
 };
 
 }  // namespace valmora

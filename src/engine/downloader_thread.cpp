@@ -21,8 +21,6 @@
 
 namespace valmora {
 
-CURL* transferHandle = nullptr;
-
 TDownloaderThread::TDownloaderThread(const DownloadSettings& settings, double* savedTimestampRef,
                                      UiCallQueue& ui)
     : passSettings(settings),
@@ -51,6 +49,7 @@ TDownloaderThread::~TDownloaderThread() {
 }
 
 void TDownloaderThread::runOnUi(const std::function<void()>& call) {
+    std::lock_guard<std::mutex> lock(uiMutex_);
     ui_.call(call);
 }
 
@@ -98,9 +97,9 @@ void TDownloaderThread::run() {
         } catch (...) {
         }
     }
-    if (transferHandle) {
-        curl_easy_cleanup(transferHandle);
-        transferHandle = nullptr;
+    if (manifestHandle_) {
+        curl_easy_cleanup(manifestHandle_);
+        manifestHandle_ = nullptr;
     }
     transfers.closeConnections();
     finished_ = true;
@@ -187,8 +186,8 @@ void TDownloaderThread::execute() {
 // Fetches "files.xml" into manifestBuffer; false after telling the user it could not (or after
 // a stop request), with outcome_ set.
 bool TDownloaderThread::fetchManifest() {
-    transferHandle = curl_easy_init();
-    if (!transferHandle) {
+    manifestHandle_ = curl_easy_init();
+    if (!manifestHandle_) {
         outcome_ = PassOutcome::Failed;
         setStatus(3);
         showMessage(QString(), kUnableToDownloadCaption, MessageIcon::Error);
@@ -199,17 +198,17 @@ bool TDownloaderThread::fetchManifest() {
     currentUrl = (passSettings.baseAddress + QStringLiteral("files.xml")).toStdString();
     manifestBuffer = QByteArray();
     manifestTooLarge = false;
-    transfers.prepare(transferHandle);
-    curl_easy_setopt(transferHandle, CURLOPT_URL, currentUrl.c_str());
-    curl_easy_setopt(transferHandle, CURLOPT_WRITEDATA, this);
-    curl_easy_setopt(transferHandle, CURLOPT_WRITEFUNCTION, &onManifestData);
-    curl_easy_setopt(transferHandle, CURLOPT_HEADERFUNCTION, &onHeaderLine);
-    curl_easy_setopt(transferHandle, CURLOPT_HEADERDATA, this);
+    transfers.prepare(manifestHandle_);
+    curl_easy_setopt(manifestHandle_, CURLOPT_URL, currentUrl.c_str());
+    curl_easy_setopt(manifestHandle_, CURLOPT_WRITEDATA, this);
+    curl_easy_setopt(manifestHandle_, CURLOPT_WRITEFUNCTION, &onManifestData);
+    curl_easy_setopt(manifestHandle_, CURLOPT_HEADERFUNCTION, &onHeaderLine);
+    curl_easy_setopt(manifestHandle_, CURLOPT_HEADERDATA, this);
     report.setSpeedText(QString());
     applyReport();
     transferStart = std::chrono::steady_clock::now();
-    const TransferOutcome outcome = transfers.perform(transferHandle);
-    curl_easy_reset(transferHandle);
+    const TransferOutcome outcome = transfers.perform(manifestHandle_);
+    curl_easy_reset(manifestHandle_);
     if (!outcome.ok() || manifestTooLarge) {
         refuseManifest(outcome);
         return false;
@@ -256,9 +255,9 @@ double TDownloaderThread::newestTimestamp() const {
 }
 
 void TDownloaderThread::endOfPass() {
-    if (transferHandle) {
-        curl_easy_cleanup(transferHandle);
-        transferHandle = nullptr;
+    if (manifestHandle_) {
+        curl_easy_cleanup(manifestHandle_);
+        manifestHandle_ = nullptr;
     }
     PassView& view = *passSettings.view;
     runOnUi([&] { view.setAmountLabelsVisible(false); });

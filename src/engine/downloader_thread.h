@@ -3,7 +3,6 @@
 #include "client_paths.h"
 #include "download_settings.h"
 #include "file_entry.h"
-#include "object_writer.h"
 #include "progress_report.h"
 #include "transfer_driver.h"
 
@@ -16,6 +15,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <mutex>
 #include <string>
 
 typedef void CURL;
@@ -52,15 +52,17 @@ class TDownloaderThread : public QThread {
     // After a check-only pass: the entries that would be fetched.
     const FileList& checkResult() const { return checkResult_; }
 
-    // --- Shared by the phases of the pass (worker thread only). ---
-    bool stopRequested() const { return isInterruptionRequested(); }
+    // --- Shared by the phases of the pass (worker thread only, unless said otherwise). ---
+    bool stopRequested() const { return isInterruptionRequested(); }  // any thread
+    // Runs `call` on the window's thread; calls from several threads are made one at a time.
     void runOnUi(const std::function<void()>& call);
     void applyReport();
+    // A message box; any thread, one box at a time.
     void showMessage(const QString& text, const QString& caption, MessageIcon icon);
     // Status n: the status tag becomes n, the status line language text n.
     void setStatus(int n);
-    QString languageText(int n) const;
-    std::filesystem::path localPath(const QString& manifestPath);
+    QString languageText(int n) const;                             // any thread
+    std::filesystem::path localPath(const QString& manifestPath);  // any thread
     std::filesystem::path stateFilePath();
     // File name of the running launcher; empty when the pass does not update the launcher.
     QString launcherFileName() const;
@@ -75,13 +77,8 @@ class TDownloaderThread : public QThread {
     std::int64_t pendingBytes = 0;
     FileList fileList;
 
-    // The object writer's state.
-    File* currentFile = nullptr;
-    std::int64_t bytesReceived = 0;
-    std::int64_t speedSampleBytes = 0;
-    ObjectWriter writer;
     ClientFolder clientFolder;  // the launcher's folder, where manifest paths resolve
-    TransferDriver transfers;   // performs every request of the pass
+    TransferDriver transfers;   // performs the manifest request
 
   protected:
     void run() override;
@@ -94,12 +91,11 @@ class TDownloaderThread : public QThread {
     double newestTimestamp() const;
 
     UiCallQueue& ui_;
+    std::mutex uiMutex_;  // one window call at a time, from whichever thread of the pass
+    CURL* manifestHandle_ = nullptr;
     std::atomic<bool> finished_{false};
     PassOutcome outcome_ = PassOutcome::Running;
     FileList checkResult_;
 };
-
-// The process-wide transfer handle of the running pass.
-extern CURL* transferHandle;
 
 }  // namespace valmora

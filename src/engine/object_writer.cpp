@@ -3,7 +3,7 @@
 #include "assertion.h"
 #include "downloader_thread.h"
 #include "file_entry.h"
-#include "http_transfer.h"
+#include "object_transfer.h"
 #include "pass_view.h"
 
 #include <fcntl.h>
@@ -17,7 +17,6 @@ namespace valmora {
 namespace {
 
 constexpr std::size_t kDecodeBufferSize = 65536;
-constexpr std::chrono::milliseconds kReportInterval(50);
 
 QString errorCaption(int error) {
     return QString::number(error);
@@ -28,11 +27,6 @@ std::uint64_t streamInputCount(const bz_stream& stream) {
 }
 
 }  // namespace
-
-QString& serverMessage() {
-    static QString message;
-    return message;
-}
 
 std::filesystem::path temporarySibling(const std::filesystem::path& target) {
     return target.parent_path() / ("." + target.filename().string() + ".part");
@@ -53,17 +47,8 @@ QString sizeText(std::int64_t bytesReceived, std::int64_t pendingBytes) {
            QString::asprintf(" (%u%%)", static_cast<unsigned>(percent));
 }
 
-std::size_t onObjectData(char* data, std::size_t size, std::size_t count, void* pass) {
-    auto* downloader = static_cast<TDownloaderThread*>(pass);
-    if (!downloader->transfers.replyIsContent()) {
-        return 0;  // an error page is never read as objects
-    }
-    return downloader->writer.handle(*downloader, data, size * count);
-}
-
 ObjectWriter::~ObjectWriter() {
-    abandon();
-    endDecompression();
+    close();
 }
 
 void ObjectWriter::abandon() {
@@ -77,14 +62,24 @@ void ObjectWriter::abandon() {
     }
 }
 
+void ObjectWriter::close() {
+    abandon();
+    endDecompression();
+}
+
 void ObjectWriter::endDecompression() {
     if (decompressing_) {
+        // Ending the decoder leaves the reply's unread bytes where they were.
+        char* nextIn = stream_.next_in;
+        const unsigned int availIn = stream_.avail_in;
         BZ2_bzDecompressEnd(&stream_);
+        stream_.next_in = nextIn;
+        stream_.avail_in = availIn;
         decompressing_ = false;
     }
 }
 
-void ObjectWriter::startEntry() {
+void ObjectWriter::startDecompression() {
     VALMORA_ASSERT(MD5_Init(&md5Context_) == 1);
     entryProduced_ = 0;
     char* nextIn = stream_.next_in;
@@ -104,70 +99,50 @@ bool ObjectWriter::openOutput(const std::filesystem::path& target) {
     return fd_ >= 0;
 }
 
-bool ObjectWriter::beginFirstEntry(TDownloaderThread& pass) {
-    abandon();  // a reply that was not an object may have left the entry's file open
-    restartPending_ = false;
-    File& entry = *pass.currentFile;
-    std::filesystem::path target = pass.localPath(entry.path);
-    // The launcher's own executable is fetched beside itself and swapped in afterwards.
-    if (!firstTarget_.empty()) {
-        target = firstTarget_;
-    } else if (!pass.launcherFileName().isEmpty() && entry.path == pass.launcherFileName()) {
+std::filesystem::path ObjectWriter::targetOf(ObjectTransfer& transfer, const File& entry) const {
+    const bool isFirst = &entry == transfer.first;
+    if (isFirst && !transfer.firstTarget.empty()) {
+        return transfer.firstTarget;
+    }
+    std::filesystem::path target = transfer.pass.localPath(entry.path);
+    // A client file named like the launcher is not written over the running launcher.
+    const QString launcherName = transfer.pass.launcherFileName();
+    if (isFirst && transfer.guardsLauncherName && !launcherName.isEmpty() &&
+        entry.path == launcherName) {
         target += ".new";
     }
-    if (!openOutput(target)) {
+    return target;
+}
+
+// Opens the current entry's temporary file and starts its decoder, where its object begins.
+bool ObjectWriter::beginEntry(ObjectTransfer& transfer) {
+    const File& entry = *transfer.current();
+    if (!openOutput(targetOf(transfer, entry))) {
         const int error = errno;
-        pass.showMessage(pass.languageText(16), errorCaption(error), MessageIcon::Error);
+        if (&entry == transfer.first) {
+            transfer.pass.showMessage(transfer.pass.languageText(16), errorCaption(error),
+                                      MessageIcon::Error);
+        } else {
+            transfer.pass.showMessage(entry.path, errorCaption(error), MessageIcon::None);
+        }
         return false;
     }
-    digestMismatch_ = false;
-    endDecompression();
-    startEntry();
-    showEntryStart(pass);
-    pass.speedSampleBytes = 0;
+    startDecompression();
+    transfer.setEntryConsumed(0);
     return true;
 }
 
-bool ObjectWriter::reopenCurrentEntry(TDownloaderThread& pass) {
-    restartPending_ = false;
-    if (!openOutput(pass.localPath(pass.currentFile->path))) {
-        pass.showMessage(pass.currentFile->path, errorCaption(errno), MessageIcon::None);
-        return false;
-    }
-    endDecompression();
-    startEntry();
-    showEntryStart(pass);
-    return true;
-}
-
-void ObjectWriter::showEntryStart(TDownloaderThread& pass) {
-    const File& entry = *pass.currentFile;
-    PassView& view = *pass.passSettings.view;
-    pass.runOnUi([&] {
-        view.setStatusTag(-4);
-        view.setAmountLabelsVisible(true);
-    });
-    pass.report.setStatusText(pass.languageText(4) + entry.path)
-        .setFilePosition(0)
-        .setFileMax(static_cast<std::uint64_t>(entry.size))
-        .setSpeedText(QString());
-    pass.applyReport();
-    reportedEntry_ = pass.currentFile;
-    lastReport_ = std::chrono::steady_clock::now();
-}
-
-void ObjectWriter::restartCurrentEntry(TDownloaderThread& pass) {
+void ObjectWriter::restartCurrentEntry(ObjectTransfer& transfer) {
     if (decompressing_) {
         // What was counted of the dropped part is received again.
-        pass.bytesReceived -= static_cast<std::int64_t>(streamInputCount(stream_));
+        transfer.addReceived(-static_cast<std::int64_t>(streamInputCount(stream_)));
     }
-    abandon();
-    endDecompression();
+    close();
     state_ = OutputState::Unset;
-    restartPending_ = true;
+    transfer.setEntryConsumed(0);
 }
 
-bool ObjectWriter::writeProduced(TDownloaderThread& pass, std::size_t produced) {
+bool ObjectWriter::writeProduced(ObjectTransfer& transfer, std::size_t produced) {
     const char* buffer = reinterpret_cast<const char*>(stream_.next_out) - produced;
     VALMORA_ASSERT(MD5_Update(&md5Context_, buffer, produced) == 1);
     std::size_t written = 0;
@@ -177,12 +152,11 @@ bool ObjectWriter::writeProduced(TDownloaderThread& pass, std::size_t produced) 
             // A full disk, for example: the system's own text says so. What was written of the
             // entry is removed; the request stops.
             const int error = n < 0 ? errno : ENOSPC;
-            abandon();
-            endDecompression();
+            close();
             state_ = OutputState::Closed;
-            pass.showMessage(pass.currentFile->path + QLatin1Char('\n') +
-                                 QString::fromLocal8Bit(std::strerror(error)),
-                             errorCaption(error), MessageIcon::Error);
+            transfer.pass.showMessage(transfer.current()->path + QLatin1Char('\n') +
+                                          QString::fromLocal8Bit(std::strerror(error)),
+                                      errorCaption(error), MessageIcon::Error);
             return false;
         }
         written += static_cast<std::size_t>(n);
@@ -190,9 +164,9 @@ bool ObjectWriter::writeProduced(TDownloaderThread& pass, std::size_t produced) 
     return true;
 }
 
-// The end of an entry's stream: verify it, put it under its real name and open the next one.
-bool ObjectWriter::finishEntry(TDownloaderThread& pass, std::size_t produced) {
-    if (!writeProduced(pass, produced)) {
+// The end of an entry's stream: verify it, put it under its real name and move to the next.
+bool ObjectWriter::finishEntry(ObjectTransfer& transfer, std::size_t produced) {
+    if (!writeProduced(transfer, produced)) {
         return false;
     }
     Md5Digest digest{};
@@ -202,32 +176,30 @@ bool ObjectWriter::finishEntry(TDownloaderThread& pass, std::size_t produced) {
     const int closed = ::close(fd_);
     const int closeError = errno;
     fd_ = -1;
-    char* nextIn = stream_.next_in;
-    const unsigned int availIn = stream_.avail_in;
     endDecompression();
-    stream_.next_in = nextIn;
-    stream_.avail_in = availIn;
     state_ = OutputState::Closed;
-    File& entry = *pass.currentFile;
+    const File& entry = *transfer.current();
     if (closed != 0) {
         ::unlink(temporary_.c_str());
-        pass.showMessage(entry.path, errorCaption(closeError), MessageIcon::None);
+        transfer.pass.showMessage(entry.path, errorCaption(closeError), MessageIcon::None);
         return false;
     }
     if (digest != entry.hash) {
         ::unlink(temporary_.c_str());
         digestMismatch_ = true;
         ++mismatchCount_;
-        pass.showMessage(QStringLiteral("Hashes mismatch!"), entry.path, MessageIcon::Error);
-    } else if (!putInPlace(pass, entry)) {
+        transfer.pass.showMessage(QStringLiteral("Hashes mismatch!"), entry.path,
+                                  MessageIcon::Error);
+    } else if (!putInPlace(transfer, entry)) {
         return false;
     }
-    return beginNextEntry(pass);
+    transfer.advance();
+    return true;
 }
 
 // Renames the verified object over its real name. An existing "once" file is the player's own
 // (their settings): it is never replaced, whatever the check saw.
-bool ObjectWriter::putInPlace(TDownloaderThread& pass, const File& entry) {
+bool ObjectWriter::putInPlace(ObjectTransfer& transfer, const File& entry) {
     int renamed = ::renameat2(AT_FDCWD, temporary_.c_str(), AT_FDCWD, target_.c_str(),
                               entry.once ? RENAME_NOREPLACE : 0);
     if (renamed != 0 && errno == EINVAL && entry.once) {
@@ -239,7 +211,7 @@ bool ObjectWriter::putInPlace(TDownloaderThread& pass, const File& entry) {
                       : ::rename(temporary_.c_str(), target_.c_str());
     }
     if (renamed == 0) {
-        pass.clientFolder.noteCreated(target_);
+        transfer.pass.clientFolder.noteCreated(target_);
         return true;
     }
     const int error = errno;
@@ -247,27 +219,8 @@ bool ObjectWriter::putInPlace(TDownloaderThread& pass, const File& entry) {
     if (entry.once && error == EEXIST) {
         return true;
     }
-    pass.showMessage(entry.path, errorCaption(error), MessageIcon::None);
+    transfer.pass.showMessage(entry.path, errorCaption(error), MessageIcon::None);
     return false;
-}
-
-bool ObjectWriter::beginNextEntry(TDownloaderThread& pass) {
-    do {
-        ++pass.currentFile;
-    } while (pass.currentFile->size == 0 && !pass.currentFile->path.isEmpty());
-    File& entry = *pass.currentFile;
-    if (entry.size == 0) {
-        return true;  // the terminator: the list is done
-    }
-    if (!openOutput(pass.localPath(entry.path))) {
-        pass.showMessage(entry.path, errorCaption(errno), MessageIcon::None);
-        return false;
-    }
-    startEntry();
-    pass.report.setStatusText(pass.languageText(4) + entry.path)
-        .setFilePosition(0)
-        .setFileMax(static_cast<std::uint64_t>(entry.size));
-    return true;
 }
 
 bool ObjectWriter::fitsLength(const File& entry, std::size_t produced) const {
@@ -279,77 +232,75 @@ bool ObjectWriter::fitsLength(const File& entry, std::size_t produced) const {
 // it is refused at once, before a byte more is written, and the writer moves on to the next
 // entry. The rest of that object cannot be skipped without decompressing it, so the request
 // stops here; the caller asks for the following entries again.
-std::size_t ObjectWriter::refuseOversized(TDownloaderThread& pass) {
-    abandon();
-    endDecompression();
+std::size_t ObjectWriter::refuseOversized(ObjectTransfer& transfer) {
+    close();
     state_ = OutputState::Closed;
     digestMismatch_ = true;
     ++mismatchCount_;
     refusedOversized_ = true;
-    pass.showMessage(QStringLiteral("Hashes mismatch!"), pass.currentFile->path,
-                     MessageIcon::Error);
+    transfer.pass.showMessage(QStringLiteral("Hashes mismatch!"), transfer.current()->path,
+                              MessageIcon::Error);
     stream_.avail_in = 0;
-    if (!beginNextEntry(pass)) {
-        refusedOversized_ = false;  // the next entry's file failed: the writer's own failure
-        failed_ = true;
-    }
+    transfer.advance();
     return 0;
 }
 
 std::size_t ObjectWriter::failRequest() {
+    close();
     failed_ = true;
     state_ = OutputState::Closed;
     return 0;
 }
 
-std::size_t ObjectWriter::failDecompression(TDownloaderThread& pass, const char* data,
+std::size_t ObjectWriter::failDecompression(ObjectTransfer& transfer, const char* data,
                                             std::size_t n) {
-    abandon();
-    endDecompression();
     failRequest();
-    pass.showMessage(QString::fromUtf8(data, static_cast<qsizetype>(n)),
-                     QStringLiteral("BZ_Error: ") + QString::number(lastBzResult_),
-                     MessageIcon::None);
+    transfer.pass.showMessage(QString::fromUtf8(data, static_cast<qsizetype>(n)),
+                              QStringLiteral("BZ_Error: ") + QString::number(lastBzResult_),
+                              MessageIcon::None);
     return 0;
 }
 
-std::size_t ObjectWriter::handle(TDownloaderThread& pass, const char* data, std::size_t n) {
-    if (pass.stopRequested()) {
-        abandon();
-        endDecompression();
+std::size_t ObjectWriter::handle(ObjectTransfer& transfer, const char* data, std::size_t n) {
+    if (transfer.stopRequested()) {
+        close();
         state_ = OutputState::Closed;
         return 0;
     }
     if (readingText_) {
-        return appendServerText(data, n);
-    }
-    if (pass.bytesReceived == 0) {
-        if (!beginFirstEntry(pass)) {
-            return failRequest();
-        }
-    } else if (restartPending_ && !reopenCurrentEntry(pass)) {
-        return failRequest();
+        return appendServerText(transfer, data, n);
     }
     stream_.next_in = const_cast<char*>(data);
     stream_.avail_in = static_cast<unsigned int>(n);
     char buffer[kDecodeBufferSize];
     while (stream_.avail_in > 0) {
+        if (!decompressing_) {
+            if (transfer.finished()) {
+                // Bytes after the last object the request asked for: the decoder has ended.
+                lastBzResult_ = BZ_PARAM_ERROR;
+                return failDecompression(transfer, data, n);
+            }
+            if (!beginEntry(transfer)) {
+                return failRequest();
+            }
+        }
         const unsigned int before = stream_.avail_in;
         stream_.next_out = buffer;
         stream_.avail_out = sizeof buffer;
         lastBzResult_ = BZ2_bzDecompress(&stream_);
         const std::size_t produced = sizeof buffer - stream_.avail_out;
         if ((lastBzResult_ == BZ_OK || lastBzResult_ == BZ_STREAM_END) &&
-            !fitsLength(*pass.currentFile, produced)) {
-            return refuseOversized(pass);
+            !fitsLength(*transfer.current(), produced)) {
+            return refuseOversized(transfer);
         }
         entryProduced_ += produced;
         if (lastBzResult_ == BZ_OK) {
-            if (!writeProduced(pass, produced)) {
+            if (!writeProduced(transfer, produced)) {
                 return failRequest();
             }
+            transfer.setEntryConsumed(streamInputCount(stream_));
         } else if (lastBzResult_ == BZ_STREAM_END) {
-            if (!finishEntry(pass, produced)) {
+            if (!finishEntry(transfer, produced)) {
                 return failRequest();
             }
         } else if (lastBzResult_ == BZ_DATA_ERROR_MAGIC) {
@@ -357,50 +308,29 @@ std::size_t ObjectWriter::handle(TDownloaderThread& pass, const char* data, std:
             // The rest of the reply is read as part of the text, so that a message split over
             // several pieces arrives whole; the caller sees that no object came.
             const std::size_t offset = n - before;
-            serverMessage() = QString::fromUtf8(data + offset, static_cast<qsizetype>(n - offset));
-            endDecompression();
-            startEntry();
-            pass.bytesReceived += static_cast<std::int64_t>(offset);
+            transfer.serverMessage =
+                QString::fromUtf8(data + offset, static_cast<qsizetype>(n - offset));
+            close();
+            transfer.addReceived(static_cast<std::int64_t>(offset));
             readingText_ = true;
             return n;
         } else {
-            return failDecompression(pass, data, n);
+            return failDecompression(transfer, data, n);
         }
     }
-    reportProgress(pass, n);
+    transfer.addReceived(static_cast<std::int64_t>(n));
     return n;
 }
 
 // A server's message is short; a long reply that is not an object is cut off.
-std::size_t ObjectWriter::appendServerText(const char* data, std::size_t n) {
+std::size_t ObjectWriter::appendServerText(ObjectTransfer& transfer, const char* data,
+                                           std::size_t n) {
     constexpr qsizetype kLongestMessage = 65536;
-    if (serverMessage().size() >= kLongestMessage) {
+    if (transfer.serverMessage.size() >= kLongestMessage) {
         return 0;
     }
-    serverMessage() += QString::fromUtf8(data, static_cast<qsizetype>(n));
+    transfer.serverMessage += QString::fromUtf8(data, static_cast<qsizetype>(n));
     return n;
-}
-
-void ObjectWriter::reportProgress(TDownloaderThread& pass, std::size_t n) {
-    pass.bytesReceived += static_cast<std::int64_t>(n);
-    pass.report.setTotalPosition(static_cast<std::uint64_t>(pass.bytesReceived))
-        .setFilePosition(streamInputCount(stream_))
-        .setDownloadText(sizeText(pass.bytesReceived, pass.pendingBytes));
-    const auto now = std::chrono::steady_clock::now();
-    const double seconds = secondsBetween(pass.transferStart, now);
-    if (seconds > 1.0) {
-        pass.report.setSpeedText(
-            formatSpeed((pass.bytesReceived - pass.speedSampleBytes) / seconds));
-        pass.transferStart = now;
-        pass.speedSampleBytes = pass.bytesReceived;
-    }
-    // Each report waits for the window; a few a second are all the eye can follow. A new entry
-    // is always shown at once. What is held back stays flagged for the next report.
-    if (pass.currentFile != reportedEntry_ || now - lastReport_ >= kReportInterval) {
-        pass.applyReport();
-        reportedEntry_ = pass.currentFile;
-        lastReport_ = now;
-    }
 }
 
 }  // namespace valmora

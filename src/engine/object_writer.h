@@ -7,32 +7,24 @@
 #include <bzlib.h>
 #include <openssl/md5.h>
 
-#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 
 namespace valmora {
 
-class TDownloaderThread;
+class ObjectTransfer;
 struct File;
-
-// Body handler of every object request. The body is a run of complete bzip2 streams, one per
-// entry of the download list, in list order: it is decompressed while it arrives, digested and
-// written, and at the end of each stream the file is checked and the next entry begins.
-// Returns size * count to go on, 0 to stop the request.
-std::size_t onObjectData(char* data, std::size_t size, std::size_t count, void* pass);
 
 // Amount text of the phase: "25 MB of 100 MB (25%)".
 QString sizeText(std::int64_t bytesReceived, std::int64_t pendingBytes);
 
-// The last received piece that did not begin a bzip2 stream, as text (a server's "Missing"
-// reply arrives this way); kept for the life of the process.
-QString& serverMessage();
-
-// The writer's state for the entry being written. Each object is written to a temporary
-// sibling and renamed over its real name only once its digest matched, so a stop, a cut
-// connection or a damaged object never leaves a partial or wrong file under the real name.
+// Writes the reply of one object request. The body is a run of complete bzip2 streams, one per
+// entry of the request, in order: it is decompressed while it arrives, digested and written, and
+// at the end of each stream the file is checked and the next entry begins. Each object is
+// written to a temporary sibling and renamed over its real name only once its digest matched, so
+// a stop, a cut connection or a damaged object never leaves a partial or wrong file under the
+// real name.
 class ObjectWriter {
   public:
     enum class OutputState { Unset, Open, Closed };
@@ -60,6 +52,8 @@ class ObjectWriter {
 
     // Closes the output file and removes what was written of it (the real name is untouched).
     void abandon();
+    // Abandons the entry being written and frees the decoder.
+    void close();
 
     // Called before each request: a reply starts out as objects, not as text.
     void beginRequest() {
@@ -70,35 +64,28 @@ class ObjectWriter {
 
     // After a reply cut inside the current entry's object: what was received of it is dropped,
     // and the next request's bytes begin that object anew.
-    void restartCurrentEntry(TDownloaderThread& pass);
+    void restartCurrentEntry(ObjectTransfer& transfer);
 
-    // The next first entry of a request series is written to `target` instead of its own path.
-    void setFirstTarget(const std::filesystem::path& target) { firstTarget_ = target; }
-
-    std::size_t handle(TDownloaderThread& pass, const char* data, std::size_t n);
+    std::size_t handle(ObjectTransfer& transfer, const char* data, std::size_t n);
 
   private:
-    bool beginFirstEntry(TDownloaderThread& pass);
-    bool reopenCurrentEntry(TDownloaderThread& pass);
-    void showEntryStart(TDownloaderThread& pass);
+    bool beginEntry(ObjectTransfer& transfer);
+    std::filesystem::path targetOf(ObjectTransfer& transfer, const File& entry) const;
     bool fitsLength(const File& entry, std::size_t produced) const;
-    std::size_t refuseOversized(TDownloaderThread& pass);
+    std::size_t refuseOversized(ObjectTransfer& transfer);
     std::size_t failRequest();
-    bool putInPlace(TDownloaderThread& pass, const File& entry);
+    bool putInPlace(ObjectTransfer& transfer, const File& entry);
     bool openOutput(const std::filesystem::path& target);
-    bool writeProduced(TDownloaderThread& pass, std::size_t produced);
-    bool finishEntry(TDownloaderThread& pass, std::size_t produced);
-    bool beginNextEntry(TDownloaderThread& pass);
-    void startEntry();
+    bool writeProduced(ObjectTransfer& transfer, std::size_t produced);
+    bool finishEntry(ObjectTransfer& transfer, std::size_t produced);
+    void startDecompression();
     void endDecompression();
-    std::size_t failDecompression(TDownloaderThread& pass, const char* data, std::size_t n);
-    void reportProgress(TDownloaderThread& pass, std::size_t n);
-    std::size_t appendServerText(const char* data, std::size_t n);
+    std::size_t failDecompression(ObjectTransfer& transfer, const char* data, std::size_t n);
+    std::size_t appendServerText(ObjectTransfer& transfer, const char* data, std::size_t n);
 
     OutputState state_ = OutputState::Unset;
     int fd_ = -1;
     std::filesystem::path target_;
-    std::filesystem::path firstTarget_;
     std::filesystem::path temporary_;
     bz_stream stream_{};
     bool decompressing_ = false;
@@ -106,11 +93,8 @@ class ObjectWriter {
     int lastBzResult_ = 0;
     std::uint64_t entryProduced_ = 0;  // decompressed bytes of the entry being written
     bool readingText_ = false;         // the reply turned out to be a server's text
-    bool restartPending_ = false;      // the next bytes begin the current entry anew
     bool refusedOversized_ = false;
     bool failed_ = false;
-    const File* reportedEntry_ = nullptr;
-    std::chrono::steady_clock::time_point lastReport_;
     bool digestMismatch_ = false;
     int mismatchCount_ = 0;
 };

@@ -2,12 +2,12 @@
 
 #include "downloader_thread.h"
 #include "http_transfer.h"
+#include "object_fetch.h"
 #include "pass_error.h"
 #include "pass_view.h"
 #include "text_conversion.h"
 #include "transfer_driver.h"
 
-#include <curl/curl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,7 +18,6 @@ namespace valmora {
 namespace {
 
 int refuse(TDownloaderThread& pass, const QString& path) {
-    pass.writer.abandon();
     pass.setStatus(3);
     pass.showMessage(path, kUnableToDownloadCaption, MessageIcon::Error);
     return -1;
@@ -49,47 +48,35 @@ int updateSelf(TDownloaderThread& pass, const File& selfEntry) {
     pass.applyReport();
 
     FileList list{selfEntry, File()};
-    pass.currentFile = &list.front();
     pass.pendingBytes = selfEntry.size;
-    pass.bytesReceived = 0;
     const std::string replacement = running + ".new";
-    pass.writer.setFirstTarget(replacement);
-
     QString slashed = selfEntry.path;
     slashed.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    pass.currentUrl =
-        pass.passSettings.baseAddress.toStdString() + percentEncode(pathToUtf8(slashed) + ".bz2");
-    pass.transfers.prepare(transferHandle);
-    curl_easy_setopt(transferHandle, CURLOPT_URL, pass.currentUrl.c_str());
-    curl_easy_setopt(transferHandle, CURLOPT_WRITEDATA, &pass);
-    curl_easy_setopt(transferHandle, CURLOPT_WRITEFUNCTION, &onObjectData);
-    pass.transferStart = std::chrono::steady_clock::now();
-    pass.writer.beginRequest();
-    const TransferOutcome outcome = pass.transfers.perform(transferHandle);
-    pass.writer.setFirstTarget({});
-    const bool received = outcome.ok() && pass.currentFile != &list.front();
-    pass.currentFile = nullptr;
+    const std::vector<ObjectRequest> request = {{0, 1, false,
+                                                 pass.passSettings.baseAddress.toStdString() +
+                                                     percentEncode(pathToUtf8(slashed) + ".bz2")}};
+    FetchOptions options;
+    options.firstTarget = replacement;
+    const FetchOutcome fetched = fetchObjects(pass, list, request, options);
+    const RequestResult& result = fetched.results.front();
     // Nothing is installed unless the whole object arrived and matched its digest.
-    if (outcome.stopped) {
-        pass.writer.abandon();
+    if (result.end == RequestEnd::Stopped) {
         std::remove(replacement.c_str());
         pass.setStatus(18);
         return -1;
     }
-    if (!received || pass.writer.digestMismatch()) {
+    if (result.end != RequestEnd::Done || result.mismatches > 0) {
         std::remove(replacement.c_str());
         // A mismatch has had its own box; a failed transfer says why.
-        const bool failedTransfer = !outcome.ok() && !pass.writer.digestMismatch();
-        return refuse(
-            pass, transferFailureText(selfEntry.path, failedTransfer ? outcome.reason : QString()));
+        const bool failedTransfer = result.end == RequestEnd::Failed;
+        return refuse(pass, transferFailureText(selfEntry.path,
+                                                failedTransfer ? result.last.reason : QString()));
     }
     copyMode(running, replacement);
     if (::rename(replacement.c_str(), running.c_str()) != 0) {
         std::remove(replacement.c_str());
         return refuse(pass, selfEntry.path);
     }
-    curl_easy_cleanup(transferHandle);
-    transferHandle = nullptr;
     return 1;
 }
 

@@ -36,6 +36,7 @@ class TransferDriver {
     TransferDriver(const TransferDriver&) = delete;
     TransferDriver& operator=(const TransferDriver&) = delete;
 
+    bool stopRequested() const { return stopRequested_(); }
     // Sets the options every request shares on `handle`; call it after each reset.
     void prepare(CURL* handle);
     // Performs the request set up on `handle` and returns when it has ended.

@@ -1,5 +1,6 @@
 #include "object_writer.h"
 #include "http_transfer.h"
+#include "object_transfer.h"
 #include "pass_harness.h"
 #include "temp_dir.h"
 
@@ -18,33 +19,35 @@ File entryFor(const QString& path, const std::string& content, std::int64_t obje
     return entry;
 }
 
-// A pass that is not started: the test feeds reply bodies to its object writer directly.
+// A pass that is not started: the test feeds reply bodies to one transfer's object writer
+// directly.
 class ObjectWriterTest : public ::testing::Test {
   protected:
-    ObjectWriterTest() : harness(dir.path()) {
+    ObjectWriterTest()
+        : harness(dir.path()), driver([] { return false; }, std::chrono::seconds(30)) {
         pass = std::make_unique<TDownloaderThread>(harness.settings("http://127.0.0.1:9/"),
                                                    &harness.savedTimestamp, harness.queue);
     }
 
     void expectObjects(const std::vector<std::pair<QString, std::string>>& files) {
-        pass->fileList.clear();
+        transfer.reset();
+        fileList.clear();
         body.clear();
         for (const auto& [path, content] : files) {
             const std::string object = test::bzip2(content);
-            pass->fileList.push_back(entryFor(path, content, object.size()));
+            fileList.push_back(entryFor(path, content, object.size()));
             body += object;
         }
-        pass->fileList.push_back(File());
-        pass->currentFile = &pass->fileList.front();
-        pass->bytesReceived = 0;
-        pass->pendingBytes = static_cast<std::int64_t>(body.size());
+        fileList.push_back(File());
+        transfer =
+            std::make_unique<ObjectTransfer>(*pass, driver, &fileList.front(), &fileList.back());
     }
 
     // Feeds `bytes` in pieces of `piece` bytes; returns false when the writer stopped.
     bool feed(const std::string& bytes, std::size_t piece) {
         for (std::size_t at = 0; at < bytes.size(); at += piece) {
             std::string part = bytes.substr(at, piece);
-            if (onObjectData(part.data(), 1, part.size(), pass.get()) != part.size()) {
+            if (onObjectData(part.data(), 1, part.size(), transfer.get()) != part.size()) {
                 return false;
             }
         }
@@ -63,6 +66,9 @@ class ObjectWriterTest : public ::testing::Test {
     test::TempDir dir;
     test::PassHarness harness;
     std::unique_ptr<TDownloaderThread> pass;
+    TransferDriver driver;
+    FileList fileList;
+    std::unique_ptr<ObjectTransfer> transfer;
     std::string body;
 };
 
@@ -79,12 +85,12 @@ TEST_F(ObjectWriterTest, StreamsMayBeSplitAnywhereAcrossPieces) {
         ASSERT_TRUE(feed(body, piece));
         EXPECT_EQ(test::readFile(dir / "one.bin"), first);
         EXPECT_EQ(test::readFile(dir / "two.bin"), second);
-        EXPECT_EQ(pass->currentFile, &pass->fileList.back());
-        EXPECT_EQ(pass->bytesReceived, static_cast<std::int64_t>(body.size()));
+        EXPECT_TRUE(transfer->finished());
+        EXPECT_EQ(transfer->received(), static_cast<std::int64_t>(body.size()));
         EXPECT_TRUE(noTemporaryFiles());
     }
-    EXPECT_EQ(harness.view.statusText, QStringLiteral("Downloading two.bin"));
-    EXPECT_EQ(harness.view.statusTag, -4);
+    // The writer never waits for the window: the pass shows its progress from its own thread.
+    EXPECT_TRUE(harness.view.statusHistory.isEmpty());
     EXPECT_TRUE(harness.view.messages.empty());
 }
 
@@ -92,17 +98,18 @@ TEST_F(ObjectWriterTest, AMissingReplyIsKeptAsServerMessage) {
     test::writeFile(dir / "a.bmd", "old");
     expectObjects({{"a.bmd", "new content"}});
     // The text may arrive in several pieces; the whole of it is kept.
-    pass->writer.beginRequest();
+    transfer->writer.beginRequest();
     EXPECT_TRUE(feed("Missing:", 8));
     EXPECT_TRUE(feed("a.bmd.bz2", 9));
-    EXPECT_EQ(pass->writer.lastBzResult(), -5);
-    EXPECT_EQ(serverMessage(), QStringLiteral("Missing:a.bmd.bz2"));
-    EXPECT_EQ(pass->currentFile, &pass->fileList.front()) << "no object arrived";
-    EXPECT_EQ(pass->bytesReceived, 0) << "the next request starts the entry anew";
+    EXPECT_EQ(transfer->writer.lastBzResult(), -5);
+    EXPECT_EQ(transfer->serverMessage, QStringLiteral("Missing:a.bmd.bz2"));
+    EXPECT_EQ(transfer->current(), transfer->first) << "no object arrived";
+    EXPECT_EQ(transfer->received(), 0) << "the next request starts the entry anew";
+    EXPECT_TRUE(noTemporaryFiles());
     EXPECT_EQ(test::readFile(dir / "a.bmd"), "old");
 
     // The same entry fetched again by the next request.
-    pass->writer.beginRequest();
+    transfer->writer.beginRequest();
     ASSERT_TRUE(feed(body, 100));
     EXPECT_EQ(test::readFile(dir / "a.bmd"), "new content");
     EXPECT_TRUE(noTemporaryFiles());
@@ -114,18 +121,18 @@ TEST_F(ObjectWriterTest, BytesAfterTheLastStreamStopTheRequest) {
     EXPECT_EQ(test::readFile(dir / "a.bin"), "content");
     ASSERT_EQ(harness.view.messages.size(), 1u);
     EXPECT_EQ(harness.view.messages[0].caption, QStringLiteral("BZ_Error: -2"));
-    EXPECT_EQ(pass->writer.outputState(), ObjectWriter::OutputState::Closed);
+    EXPECT_EQ(transfer->writer.outputState(), ObjectWriter::OutputState::Closed);
 }
 
 TEST_F(ObjectWriterTest, AMismatchedObjectLeavesTheOldFileAndGoesOn) {
     test::writeFile(dir / "a.bin", "old a");
     expectObjects({{"a.bin", "new a"}, {"b.bin", "new b"}});
-    pass->fileList[0].hash[0] ^= 0xff;
+    fileList[0].hash[0] ^= 0xff;
     ASSERT_TRUE(feed(body, 3));
     EXPECT_EQ(test::readFile(dir / "a.bin"), "old a");
     EXPECT_EQ(test::readFile(dir / "b.bin"), "new b");
     EXPECT_EQ(harness.view.messageLines(), QStringList{"a.bin: Hashes mismatch!"});
-    EXPECT_EQ(pass->writer.mismatchCount(), 1);
+    EXPECT_EQ(transfer->writer.mismatchCount(), 1);
     EXPECT_TRUE(noTemporaryFiles());
 }
 
