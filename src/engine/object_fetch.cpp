@@ -146,25 +146,32 @@ class ObjectFetch {
         if (error_) {
             std::rethrow_exception(error_);
         }
-        return FetchOutcome{std::move(results_), firstFailure_};
+        return FetchOutcome{std::move(results_), firstFailure_.load()};
     }
 
   private:
-    bool givenUp() const { return cancelled_.load() || pass_.stopRequested(); }
+    // True when request k must not go on: the pass was asked to stop, or an earlier request
+    // failed. The requests before a failed one run to their end, so the failure the player is
+    // told of is the first in the list's order, whichever happened first in time.
+    bool givenUp(std::size_t k) const {
+        return pass_.stopRequested() || raised_.load() || firstFailure_.load() < k;
+    }
 
     // One worker: takes the next request in order until none is left or the fetch gave up.
     void work() {
-        TransferDriver driver([this] { return givenUp(); },
+        std::atomic<std::size_t> mine{requests_.size()};
+        TransferDriver driver([this, &mine] { return givenUp(mine.load()); },
                               std::chrono::seconds(pass_.passSettings.stallTimeoutSeconds));
         for (;;) {
             std::size_t k = 0;
             ObjectTransfer* transfer = nullptr;
             {
                 std::lock_guard<std::mutex> lock(mutex_);
-                if (next_ == requests_.size() || givenUp()) {
+                if (next_ == requests_.size() || givenUp(next_)) {
                     break;
                 }
                 k = next_++;
+                mine = k;
                 transfers_[k] = makeTransfer(driver, requests_[k], k == 0);
                 transfer = transfers_[k].get();
             }
@@ -177,13 +184,12 @@ class ObjectFetch {
                 if (!error_) {
                     error_ = std::current_exception();
                 }
-                cancelled_ = true;
+                raised_ = true;  // an error ends every request
             }
             std::lock_guard<std::mutex> lock(mutex_);
             if ((result.end == RequestEnd::Failed || result.end == RequestEnd::WriterFailed) &&
-                firstFailure_ == requests_.size()) {
+                k < firstFailure_.load()) {
                 firstFailure_ = k;
-                cancelled_ = true;
             }
             results_[k] = result;
             finished_[k] = true;
@@ -267,16 +273,16 @@ class ObjectFetch {
     const std::vector<ObjectRequest>& requests_;
     const FetchOptions& options_;
 
-    std::mutex mutex_;  // guards everything below up to firstFailure_
+    std::mutex mutex_;  // guards everything below up to error_ (firstFailure_ changes under it)
     std::condition_variable changed_;
     std::size_t next_ = 0;
     int running_ = 0;
     std::vector<std::unique_ptr<ObjectTransfer>> transfers_;
     std::vector<RequestResult> results_;
     std::vector<bool> finished_;
-    std::size_t firstFailure_;
+    std::atomic<std::size_t> firstFailure_;  // requests.size() while none failed
     std::exception_ptr error_;
-    std::atomic<bool> cancelled_{false};
+    std::atomic<bool> raised_{false};
 
     // The progress shown; the pass's thread only.
     const File* shownEntry_ = nullptr;
@@ -297,7 +303,7 @@ int FetchOutcome::mismatches() const {
 }
 
 int defaultFetchWorkers() {
-    return 1;
+    return std::clamp(QThread::idealThreadCount(), 1, 4);
 }
 
 FetchOutcome fetchObjects(TDownloaderThread& pass, FileList& fileList,

@@ -26,7 +26,7 @@ struct ObjectRequest {
 // How a request ended.
 enum class RequestEnd {
     Done,          // every object it asked for arrived (matched or refused as a mismatch)
-    Stopped,       // a stop request, or the fetch gave up after another request failed
+    Stopped,       // a stop request, or an earlier request failed
     WriterFailed,  // the object writer failed and said why in a box
     Failed,        // the request failed; failureText says why
 };
@@ -54,8 +54,9 @@ struct FetchOptions {
 // Runs the requests in order, up to `options.workers` at once, each on its own thread with its
 // own connection, decoder and writer. A batch cut inside an object, or answered with a server's
 // text, is sent again once per entry from the entry being received to the end of the batch.
-// The first request that fails ends the fetch: requests running then are stopped (their
-// unfinished files removed), later ones are not sent. Meanwhile this thread shows the progress
+// A request that fails ends the requests after it: those running are stopped (their unfinished
+// files removed), later ones are not sent; the requests before it run to their end, so the
+// failure reported is the first in order. Meanwhile this thread shows the progress
 // (every 50 ms and at the end): the amount and speed of all requests together, and the file of
 // the earliest unfinished one. An error raised by a request is raised here once all have ended.
 FetchOutcome fetchObjects(TDownloaderThread& pass, FileList& fileList,

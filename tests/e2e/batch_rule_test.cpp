@@ -9,6 +9,14 @@ namespace {
 
 using BatchRule = PassFixture;
 
+// The requests the server saw. Requests run side by side, so they may arrive in any order: what
+// the rule fixes is which requests there are and the order of the names inside each batch.
+QStringList sortedRequests(const std::filesystem::path& log) {
+    QStringList lines = QString::fromStdString(readFile(log)).split('\n', Qt::SkipEmptyParts);
+    lines.sort();
+    return lines;
+}
+
 // An entry whose manifest size is `size` (the object itself is small: the rule only reads the
 // manifest's sizes).
 std::string entryWithSize(const std::string& path, const std::string& content, std::int64_t size) {
@@ -36,9 +44,8 @@ TEST_F(BatchRule, LargeObjectsSinglyThenBatchesClosedAboveTheLimit) {
     for (const auto& [path, size] : entries) {
         EXPECT_EQ(clientFile(path), path);
     }
-    const QString log = QString::fromStdString(readFile(root.path() / "requests.log"));
-    EXPECT_EQ(log.split('\n', Qt::SkipEmptyParts),
-              (QStringList{"GET /files.xml", "GET /b.bin.bz2",
+    EXPECT_EQ(sortedRequests(root.path() / "requests.log"),
+              (QStringList{"GET /b.bin.bz2", "GET /files.xml",
                            "POST /download.php a.bin.bz2 c.bin.bz2 d.bin.bz2",
                            "POST /download.php e.bin.bz2 f.bin.bz2"}));
 }
@@ -55,9 +62,8 @@ TEST_F(BatchRule, NamesTravelInManifestFormAndAddressesInUrlForm) {
 
     ASSERT_EQ(harness.run(base()), PassOutcome::Completed);
     EXPECT_EQ(clientFile("Data/Große Datei & co.bmd"), "small");
-    const QString log = QString::fromStdString(readFile(root.path() / "requests.log"));
-    EXPECT_EQ(log.split('\n', Qt::SkipEmptyParts),
-              (QStringList{"GET /files.xml", "GET /Movies/Intro Film.bik.bz2",
+    EXPECT_EQ(sortedRequests(root.path() / "requests.log"),
+              (QStringList{"GET /Movies/Intro Film.bik.bz2", "GET /files.xml",
                            "POST /download.php Data\\Große Datei & co.bmd.bz2"}));
 }
 
