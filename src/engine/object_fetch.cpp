@@ -138,7 +138,7 @@ class ObjectFetch {
                 std::unique_lock<std::mutex> lock(mutex_);
                 done = changed_.wait_for(lock, kReportInterval, [this] { return running_ == 0; });
             }
-            report();
+            report(done);
         }
         for (std::thread& worker : crew) {
             worker.join();
@@ -215,7 +215,7 @@ class ObjectFetch {
 
     // The amount and speed of all requests together; the status line and the file bar follow
     // the earliest unfinished request. The total bar only moves forward.
-    void report() {
+    void report(bool done) {
         std::int64_t received = 0;
         const ObjectTransfer* earliest = nullptr;
         {
@@ -231,15 +231,19 @@ class ObjectFetch {
             }
         }
         ProgressReport& report = pass_.report;
-        const File* entry = earliest ? earliest->current() : nullptr;
-        const bool newEntry = entry && entry != earliest->end && entry != shownEntry_;
+        const File* entry = earliest && !earliest->finished() ? earliest->current() : nullptr;
+        if (entry) {
+            report.setFilePosition(earliest->entryConsumed());
+        } else if (done && !shownEntry_) {
+            // Everything ended before the first report: the first file still names the fetch.
+            entry = &fileList_[requests_.front().first];
+            report.setFilePosition(static_cast<std::uint64_t>(entry->size));
+        }
+        const bool newEntry = entry && entry != shownEntry_;
         if (newEntry) {
             shownEntry_ = entry;
             report.setStatusText(pass_.languageText(4) + entry->path)
                 .setFileMax(static_cast<std::uint64_t>(entry->size));
-        }
-        if (entry && entry != earliest->end) {
-            report.setFilePosition(earliest->entryConsumed());
         }
         const auto total = static_cast<std::uint64_t>(std::max<std::int64_t>(received, 0));
         if (total > shownTotal_) {

@@ -115,6 +115,15 @@ TEST_F(ParallelFetch, AFreshInstallEqualsThePublishedTreeAndFillsTheTotalBarExac
     EXPECT_EQ(log.count("POST /download.php"), 2);
 }
 
+TEST_F(ParallelFetch, ADownloadShorterThanOneReportStillNamesItsFileAndItsAmount) {
+    area.add("Data\\tiny.txt", "tiny");
+    area.writeManifest();
+    ASSERT_EQ(harness.run(settings()), PassOutcome::Completed);
+    EXPECT_TRUE(harness.view.statusHistory.contains("Downloading Data\\tiny.txt"))
+        << harness.view.statusHistory.join(" | ").toStdString();
+    EXPECT_TRUE(harness.view.downloadHistory.filter(" MB of ").last().endsWith("(100%)"));
+}
+
 TEST_F(ParallelFetch, OneFailingRequestAmongSeveralLeavesEveryFileOldOrNew) {
     publishSixRequests();
     struct Case {
