@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -28,6 +29,10 @@ struct DownloadSettings {
     int stallTimeoutSeconds = 30;
     // Object requests running at once; 0: one per hardware thread, at most 4.
     int parallelRequests = 0;
+
+    // The update area's public key line. With one, the pass acts only on a "files.xml" that
+    // "files.xml.sig" proves the key signed, and not on one older than the last complete pass.
+    QByteArray publicKey;
 };
 
 }  // namespace valmora

@@ -7,9 +7,11 @@
 #include "integrity_check.h"
 #include "language_texts.h"
 #include "manifest.h"
+#include "manifest_signature.h"
 #include "pass_error.h"
 #include "pass_view.h"
 #include "self_update.h"
+#include "signature_fetch.h"
 #include "state_file.h"
 #include "ui_call_queue.h"
 
@@ -111,6 +113,10 @@ void TDownloaderThread::execute() {
         endOfPass();
         return;
     }
+    if (!passSettings.publicKey.isEmpty() && !acceptSignature()) {
+        endOfPass();
+        return;
+    }
     ManifestEntries entries = makeManifestEntries();
     File selfEntry;
     if (!parseManifest(manifestBuffer, entries, selfEntry,
@@ -118,6 +124,17 @@ void TDownloaderThread::execute() {
                            showMessage(text, caption, icon);
                        })) {
         outcome_ = PassOutcome::Failed;
+        endOfPass();
+        return;
+    }
+    fileList.assign(entries.begin(), entries.end());
+    entries.clear();
+    const double newest = newestTimestamp();
+    if (!passSettings.publicKey.isEmpty() && newest < *savedTimestampRef) {
+        // A validly signed but older manifest: an attacker may replay one with a known hole.
+        refuseManifestContent(
+            QStringLiteral("The update offered is older than the one installed "
+                           "last; it is refused."));
         endOfPass();
         return;
     }
@@ -134,11 +151,8 @@ void TDownloaderThread::execute() {
             return;
         }
     }
-    fileList.assign(entries.begin(), entries.end());
-    entries.clear();
 
     const double saved = *savedTimestampRef;
-    const double newest = newestTimestamp();
     const bool quickCheck = !(passSettings.fullCheck || saved == 0.0 || newest > saved);
     checkFiles(*this, fileList, quickCheck, saved);
     // Large entries first; the terminator, being of size 0, stays last.
@@ -238,6 +252,48 @@ void TDownloaderThread::refuseManifest(const TransferOutcome& outcome) {
     setStatus(3);
     showMessage(transferFailureText(QString(), outcome.reason), kUnableToDownloadCaption,
                 MessageIcon::Error);
+}
+
+// With a public key: fetches "files.xml.sig" and checks that the key signed the manifest just
+// fetched, before anything of it is looked at. False after saying why not, with outcome_ set.
+bool TDownloaderThread::acceptSignature() {
+    setStatus(8);
+    const SignatureFile signature = fetchSignatureFile(
+        transfers, (passSettings.baseAddress + QStringLiteral("files.xml.sig")).toStdString());
+    if (signature.outcome.stopped) {
+        manifestBuffer = QByteArray();
+        setStatus(18);
+        outcome_ = PassOutcome::Stopped;
+        return false;
+    }
+    SignatureCheck check;
+    if (signature.tooLarge) {
+        check.reason = QStringLiteral("files.xml.sig is not a signature file (too large)");
+    } else if (!signature.outcome.ok()) {
+        check.reason =
+            QStringLiteral("files.xml.sig could not be fetched (%1)").arg(signature.outcome.reason);
+    } else {
+        check = verifyManifestSignature(manifestBuffer, signature.bytes, passSettings.publicKey);
+    }
+    if (check.valid) {
+        report.setStatusText(QString());
+        applyReport();
+        return true;
+    }
+    refuseManifestContent(
+        QStringLiteral("The update's signature is not valid: %1").arg(check.reason));
+    return false;
+}
+
+// Refuses the fetched manifest as a manifest that is not XML is refused: the box says why, the
+// status line is empty, and nothing of the manifest is acted upon.
+void TDownloaderThread::refuseManifestContent(const QString& text) {
+    manifestBuffer = QByteArray();
+    fileList.clear();
+    outcome_ = PassOutcome::Failed;
+    report.setStatusText(QString()).setSpeedText(QString());
+    applyReport();
+    showMessage(text, QStringLiteral("Error in XML file!"), MessageIcon::Error);
 }
 
 // The first entry whose timestamp is greater than every one before it; 0.0 for no entries.

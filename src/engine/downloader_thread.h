@@ -87,6 +87,8 @@ class TDownloaderThread : public QThread {
     void execute();
     bool fetchManifest();
     void refuseManifest(const TransferOutcome& outcome);
+    bool acceptSignature();
+    void refuseManifestContent(const QString& text);
     void endOfPass();
     double newestTimestamp() const;
 

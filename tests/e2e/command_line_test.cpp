@@ -1,5 +1,7 @@
 // valmora-update as a player's script or an operator's CI runs it.
 #include "e2e_fixture.h"
+#include "manifest_signature.h"
+#include "signing_key.h"
 
 #include <signal.h>
 #include <sys/wait.h>
@@ -125,6 +127,7 @@ TEST_F(CommandLine, RefusedArgumentsSayWhichAndWhyBeforeTheUsage) {
         {{"--dir", unmade, url, "extra"}, "unexpected argument \"extra\": BASE_URL is already"},
         {{"--dir", unmade, "--full-check"}, "BASE_URL is missing"},
         {{}, "BASE_URL is missing"},
+        {{"--key", "c2lnbg==", url}, "option --key: the public key is not the base64 text"},
         {{"--dir", file, url}, "--dir " + file + ": exists and is not a folder"},
         {{"--dir", file + "/below", url},
          "--dir " + file + "/below: cannot create the folder: Not a directory"},
@@ -163,6 +166,27 @@ TEST_F(CommandLine, AFreshInstallCreatesTheMissingFolderAndAVerifyCreatesNothing
     EXPECT_EQ(readFile(fresh / "Data/a.bmd"), "a");
     EXPECT_EQ(readFile(fresh / "System/b.dll"), "bb");
     EXPECT_TRUE(std::filesystem::exists(fresh / "data.dat"));
+}
+
+TEST_F(CommandLine, WithAKeyOnlyASignedManifestIsActedUpon) {
+    area.add("Data\\a.bmd", "a");
+    area.writeManifest();
+    const auto keyFile = root.path() / "area.key";
+    const std::string publicKey = kitforge::generateKeyFile(keyFile);
+
+    const Result unsigned_ = run(inClient({"--key", publicKey}));
+    EXPECT_EQ(unsigned_.exitCode, 2) << unsigned_.err;
+    EXPECT_NE(unsigned_.err.find("The update's signature is not valid"), std::string::npos)
+        << unsigned_.err;
+    EXPECT_FALSE(std::filesystem::exists(client() / "Data"));
+
+    const std::string signature =
+        kitforge::SigningKey::load(keyFile).sign(readFile(areaFolder() / "files.xml"));
+    writeFile(areaFolder() / "files.xml.sig",
+              signatureLine(QByteArray::fromStdString(signature)).toStdString());
+    const Result signed_ = run(inClient({"--key", publicKey}));
+    EXPECT_EQ(signed_.exitCode, 0) << signed_.err;
+    EXPECT_EQ(clientFile("Data/a.bmd"), "a");
 }
 
 TEST_F(CommandLine, CtrlCStopsThePassWithoutPartialFiles) {

@@ -1,10 +1,12 @@
 #include "command_line.h"
 
+#include "manifest_signature.h"
+
 #include <QDir>
 
 const char kUsage[] =
     "usage: valmora-update [--full-check] [--verify] [--dir DIR] [--client-exe PATH]\n"
-    "                      [--self PATH] BASE_URL\n"
+    "                      [--self PATH] [--key PUBLIC_KEY] BASE_URL\n"
     "       valmora-update --help | --version\n";
 
 const char kHelp[] =
@@ -20,6 +22,9 @@ const char kHelp[] =
     "                     PATH<TAB>SIZE and write nothing\n"
     "  --self PATH        the launcher executable that the manifest's self entry describes;\n"
     "                     replaced by the verified new one when they differ\n"
+    "  --key PUBLIC_KEY   the update area's public key (the line kitforge keygen prints):\n"
+    "                     files.xml must carry a valid signature by it (files.xml.sig),\n"
+    "                     and must not be older than the last complete update\n"
     "  --help             print this help and exit\n"
     "  --version          print the version and exit\n"
     "\n"
@@ -85,6 +90,13 @@ void applyOption(CommandLine& line, const QStringList& arguments, int& index,
     } else if (name == QLatin1String("--self")) {
         settings.selfExecutable = QDir::cleanPath(base.absoluteFilePath(
             takeValue(arguments, index, name, inlineValue, "the launcher executable")));
+    } else if (name == QLatin1String("--key")) {
+        const QString key = takeValue(arguments, index, name, inlineValue, "a public key line");
+        QString problem;
+        if (!valmora::parsePublicKeyLine(key.toUtf8(), &problem)) {
+            throw Refused{QStringLiteral("option --key: %1").arg(problem)};
+        }
+        settings.publicKey = key.trimmed().toUtf8();
     } else {
         throw Refused{QStringLiteral("unknown option %1").arg(name)};
     }
