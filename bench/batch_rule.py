@@ -6,12 +6,15 @@ from its files.xml by the launcher's fetch rule:
   are the launcher's swaps, which do not keep the order of the others;
 - each large object is one GET;
 - the others go in batch POSTs to download.php; a batch closes after the entry that takes the
-  summed object sizes above BATCH_LIMIT bytes, and at the last entry."""
+  summed object sizes above BATCH_LIMIT bytes, and at the last entry; an entry whose name
+  (UTF-8, with ".bz2" and a separator) would take the batch's list of names above
+  BATCH_NAMES_LIMIT bytes opens the next batch."""
 
 import xml.etree.ElementTree as ElementTree
 
 LARGE_OBJECT = 9_437_184
 BATCH_LIMIT = 18_874_368
+BATCH_NAMES_LIMIT = 170_000
 
 
 def manifest_entries(files_xml):
@@ -41,14 +44,23 @@ def fetch_order(entries):
     return move_first(ordered, lambda entry: entry[2] > LARGE_OBJECT)
 
 
-def batch_count(sizes):
+def batch_count(entries):
+    """Batches for (path, size) entries in fetch order."""
     batches = 0
     total = 0
-    for index, size in enumerate(sizes):
-        total += size
-        if total > BATCH_LIMIT or index == len(sizes) - 1:
+    names = 0
+    for index, (path, size) in enumerate(entries):
+        name_bytes = len(path.encode("utf-8")) + 5
+        if names > 0 and names + name_bytes > BATCH_NAMES_LIMIT:
             batches += 1
             total = 0
+            names = 0
+        total += size
+        names += name_bytes
+        if total > BATCH_LIMIT or index == len(entries) - 1:
+            batches += 1
+            total = 0
+            names = 0
     return batches
 
 
@@ -56,4 +68,5 @@ def predicted_requests(files_xml):
     """(single GETs, batch POSTs) that fetching every entry should take."""
     order = fetch_order(manifest_entries(files_xml))
     singles = sum(1 for entry in order if entry[2] > LARGE_OBJECT)
-    return singles, batch_count([entry[2] for entry in order if entry[2] <= LARGE_OBJECT])
+    return singles, batch_count([(entry[0], entry[2]) for entry in order
+                                 if entry[2] <= LARGE_OBJECT])

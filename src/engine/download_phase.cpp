@@ -51,8 +51,14 @@ void ensureClientFolder(TDownloaderThread& pass) {
     }
 }
 
+// Bytes an entry adds to a batch's list of names: its object's name and a separator.
+std::int64_t listedNameBytes(const File& entry) {
+    return static_cast<std::int64_t>(pathToUtf8(entry.path).size()) + 5;  // ".bz2" and "*"
+}
+
 // The requests of the phase: each large object singly, then batches of consecutive entries,
-// each closed by the entry that lifts its summed sizes above the batch limit, or by the last.
+// each closed by the entry that lifts its summed sizes above the batch limit, or by the last;
+// an entry whose name would lift the list of names above its limit opens the next batch.
 std::vector<ObjectRequest> planRequests(TDownloaderThread& pass, const FileList& fileList) {
     std::vector<ObjectRequest> requests;
     const std::size_t terminator = fileList.size() - 1;
@@ -63,13 +69,23 @@ std::vector<ObjectRequest> planRequests(TDownloaderThread& pass, const FileList&
     }
     const std::string batchUrl = base + "download.php";
     std::int64_t sum = 0;
+    std::int64_t names = 0;
     std::size_t first = i;
     for (; i < terminator; ++i) {
+        const std::int64_t nameBytes = listedNameBytes(fileList[i]);
+        if (i > first && names + nameBytes > kBatchNamesLimit) {
+            requests.push_back({first, i, true, batchUrl});
+            first = i;
+            sum = 0;
+            names = 0;
+        }
         sum += fileList[i].size;
+        names += nameBytes;
         if (sum > kBatchLimit || i + 1 == terminator) {
             requests.push_back({first, i + 1, true, batchUrl});
             first = i + 1;
             sum = 0;
+            names = 0;
         }
     }
     return requests;

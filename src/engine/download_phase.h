@@ -12,6 +12,11 @@ class TDownloaderThread;
 constexpr std::int64_t kLargeFileThreshold = 0x900000;
 // A batch is sent as soon as the summed object sizes of its entries exceed this.
 constexpr std::int64_t kBatchLimit = 0x1200000;
+// A batch also closes before its list of names would pass this many bytes, so that its request
+// body (the list bzip2-compressed, then percent-encoded) stays below 512 KiB whatever the names:
+// bzip2 grows a text by at most 1% + 600 bytes and percent-encoding at most triples it. Servers
+// refuse larger bodies (nginx by default beyond 1 MiB).
+constexpr std::int64_t kBatchNamesLimit = 170000;
 
 // Result of downloadFiles.
 enum DownloadResult {

@@ -1,5 +1,6 @@
 // Which requests a download phase sends: large objects singly, the rest in batches that close
-// once their summed object sizes exceed the batch limit.
+// once their summed object sizes exceed the batch limit, or before their list of names grows
+// too long for a request body.
 #include "e2e_fixture.h"
 
 #include <QFile>
@@ -65,6 +66,30 @@ TEST_F(BatchRule, NamesTravelInManifestFormAndAddressesInUrlForm) {
     EXPECT_EQ(sortedRequests(root.path() / "requests.log"),
               (QStringList{"GET /Movies/Intro Film.bik.bz2", "GET /files.xml",
                            "POST /download.php Data\\Große Datei & co.bmd.bz2"}));
+}
+
+// A client of many small files with long names: a batch also closes before its list of names
+// passes its limit, so that no request body grows beyond what servers accept.
+TEST_F(BatchRule, ABatchClosesBeforeItsListOfNamesPassesItsLimit) {
+    const int count = 1200;
+    const std::string stem = "Data\\" + std::string(190, 'n');
+    for (int i = 0; i < count; ++i) {
+        char number[8];
+        std::snprintf(number, sizeof number, "%05d", i);
+        area.add(stem + number, number);
+    }
+    area.writeManifest();
+
+    ASSERT_EQ(harness.run(base()), PassOutcome::Completed);
+    EXPECT_EQ(clientFile("Data/" + std::string(190, 'n') + "01199"), "01199");
+    std::vector<int> namesPerBatch;
+    for (const QString& line : sortedRequests(root.path() / "requests.log")) {
+        if (line.startsWith(QLatin1String("POST"))) {
+            namesPerBatch.push_back(static_cast<int>(line.count(QLatin1String(".bz2"))));
+        }
+    }
+    // Each name takes 205 bytes of the list (".bz2" and a separator included): 829 fit.
+    EXPECT_EQ(namesPerBatch, (std::vector<int>{829, count - 829}));
 }
 
 }  // namespace
