@@ -37,4 +37,8 @@ WebSites builtInWebSites() {
              QStringLiteral(VALMORA_PW_SITE)}};
 }
 
+QByteArray builtInUpdatePublicKey() {
+    return QByteArrayLiteral(VALMORA_UPDATE_PUBLIC_KEY);
+}
+
 }  // namespace valmora

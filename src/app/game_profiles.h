@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include <array>
@@ -42,5 +43,7 @@ struct WebSites {
 // The addresses this launcher was built with.
 RegionUrls builtInRegionUrls();
 WebSites builtInWebSites();
+// The update areas' public key line this launcher was built with; empty for none.
+QByteArray builtInUpdatePublicKey();
 
 }  // namespace valmora

@@ -40,6 +40,8 @@ struct LauncherContext {
     RegionUrls regionUrls = builtInRegionUrls();
     WebSites webSites = builtInWebSites();
     LauncherServices services = desktopServices();
+    // With a key, a pass takes only a "files.xml" this key signed; empty takes unsigned areas.
+    QByteArray updatePublicKey = builtInUpdatePublicKey();
     // File that gets one line for every ended pass (automation of the demo and benchmarks);
     // empty for none.
     QString passReportFile;

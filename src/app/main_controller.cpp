@@ -125,6 +125,7 @@ void MainController::runPass(const QString& address, bool fullCheck) {
     settings.fullCheck = fullCheck;
     settings.launcherFolder = context_.launcherFolder;
     settings.selfExecutable = context_.selfExecutable;
+    settings.publicKey = context_.updatePublicKey;
     settings.view = &view_;
     settings.languageStrings = form_.languageStrings;
     auto pass = std::make_unique<TDownloaderThread>(settings, &context_.savedTimestamp, calls_);

@@ -23,6 +23,7 @@ LauncherFixture::LauncherFixture() : mu(root.path() / "area" / "clients" / "mu")
     const QString base = QString::fromStdString(server->baseUrl());
     context.launcherFolder = QString::fromStdString(launcherFolder().string());
     context.regionUrls = makeRegionUrls(base, base + QStringLiteral("full/"));
+    context.updatePublicKey.clear();  // the fixture's area is unsigned, whatever the build's key
     context.webSites = {QStringLiteral("https://site.test"),
                         {QStringLiteral("https://l2.test"), QStringLiteral("https://mu.test"),
                          QStringLiteral("https://pw.test")}};
