@@ -127,8 +127,7 @@ void TDownloaderThread::execute() {
         endOfPass();
         return;
     }
-    fileList.assign(entries.begin(), entries.end());
-    entries.clear();
+    fileList = std::move(entries);
     const double newest = newestTimestamp();
     if (!passSettings.publicKey.isEmpty() && newest < *savedTimestampRef) {
         // A validly signed but older manifest: an attacker may replay one with a known hole.
@@ -212,6 +211,8 @@ bool TDownloaderThread::fetchManifest() {
     currentUrl = (passSettings.baseAddress + QStringLiteral("files.xml")).toStdString();
     manifestBuffer = QByteArray();
     manifestTooLarge = false;
+    manifestAnnounced = 0;
+    manifestShown = 0;
     transfers.prepare(manifestHandle_);
     curl_easy_setopt(manifestHandle_, CURLOPT_URL, currentUrl.c_str());
     curl_easy_setopt(manifestHandle_, CURLOPT_WRITEDATA, this);
@@ -221,11 +222,15 @@ bool TDownloaderThread::fetchManifest() {
     report.setSpeedText(QString());
     applyReport();
     transferStart = std::chrono::steady_clock::now();
+    lastManifestReport = transferStart;
     const TransferOutcome outcome = transfers.perform(manifestHandle_);
     curl_easy_reset(manifestHandle_);
     if (!outcome.ok() || manifestTooLarge) {
         refuseManifest(outcome);
         return false;
+    }
+    if (manifestShown != static_cast<std::uint64_t>(manifestBuffer.size())) {
+        reportManifestProgress(*this);
     }
     report.setStatusText(QString()).setSpeedText(QString());
     runOnUi([this] { passSettings.view->setAmountLabelsVisible(false); });

@@ -74,6 +74,9 @@ class TDownloaderThread : public QThread {
     bool manifestTooLarge = false;  // the manifest reply passed kManifestSizeLimit
     std::string currentUrl;
     std::chrono::steady_clock::time_point transferStart;
+    std::chrono::steady_clock::time_point lastManifestReport;
+    std::uint64_t manifestAnnounced = 0;  // the manifest reply's Content-Length; 0 unknown
+    std::uint64_t manifestShown = 0;      // manifest bytes the window was last told of
     std::int64_t pendingBytes = 0;
     FileList fileList;
 

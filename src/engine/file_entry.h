@@ -5,7 +5,6 @@
 #include <QString>
 
 #include <cstdint>
-#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -33,11 +32,12 @@ struct File {
 // Case-insensitive, locale-aware path order; paths that differ only in case are equal.
 bool lessByPath(const File& a, const File& b);
 
-using ManifestEntries = std::set<File, bool (*)(const File&, const File&)>;
+// The entries of a manifest in path order (lessByPath), each path once.
+using ManifestEntries = std::vector<File>;
 using FileList = std::vector<File>;
 
 inline ManifestEntries makeManifestEntries() {
-    return ManifestEntries(&lessByPath);
+    return ManifestEntries();
 }
 
 // Moves the entries for which `matches` holds to the front, keeping their order among

@@ -26,6 +26,7 @@ std::size_t onHeaderLine(char* line, std::size_t size, std::size_t count, void* 
         const std::string value = text.substr(text.find(':') + 1);
         const long long announced = std::strtoll(value.c_str(), nullptr, 10);
         const auto max = static_cast<std::uint64_t>(announced);
+        pass->manifestAnnounced = max;
         pass->report.setFilePosition(0).setFileMax(max).setTotalPosition(0).setTotalMax(max);
         pass->applyReport();
     }
@@ -44,18 +45,30 @@ std::size_t onManifestData(char* data, std::size_t size, std::size_t count, void
         return 0;
     }
     pass->manifestBuffer.append(data, static_cast<qsizetype>(length));
+    const auto now = std::chrono::steady_clock::now();
     const auto received = static_cast<std::uint64_t>(pass->manifestBuffer.size());
-    std::uint64_t barMax = 0;
-    pass->runOnUi([&] { barMax = pass->passSettings.view->totalMax(); });
-    const double seconds = secondsBetween(pass->transferStart, std::chrono::steady_clock::now());
-    pass->report
-        .setDownloadText(
-            QString::asprintf("%.1f MB of %.1f MB", received * 0.000001, barMax * 0.000001))
+    // A manifest of a large client arrives in hundreds of pieces: the window hears of them at
+    // most every 50 ms, and of the last one.
+    if (now - pass->lastManifestReport >= kManifestReportInterval ||
+        received == pass->manifestAnnounced) {
+        reportManifestProgress(*pass);
+    }
+    return length;
+}
+
+void reportManifestProgress(TDownloaderThread& pass) {
+    const auto now = std::chrono::steady_clock::now();
+    pass.lastManifestReport = now;
+    const auto received = static_cast<std::uint64_t>(pass.manifestBuffer.size());
+    pass.manifestShown = received;
+    const double seconds = secondsBetween(pass.transferStart, now);
+    pass.report
+        .setDownloadText(QString::asprintf("%.1f MB of %.1f MB", received * 0.000001,
+                                           pass.manifestAnnounced * 0.000001))
         .setFilePosition(received)
         .setTotalPosition(received)
         .setSpeedText(formatSpeed(received / seconds));
-    pass->applyReport();
-    return length;
+    pass.applyReport();
 }
 
 std::string percentEncode(const std::string& bytes) {

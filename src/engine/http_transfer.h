@@ -23,6 +23,10 @@ std::size_t onHeaderLine(char* line, std::size_t size, std::size_t count, void* 
 // Stops the request when the reply is not a 2xx reply or passes kManifestSizeLimit.
 std::size_t onManifestData(char* data, std::size_t size, std::size_t count, void* pass);
 
+// Shows how much of the manifest has arrived: the amount, both bars and the mean speed.
+void reportManifestProgress(TDownloaderThread& pass);
+constexpr std::chrono::milliseconds kManifestReportInterval{50};
+
 // Percent-encodes every byte other than A-Z, a-z, 0-9, "-", ".", "_" and "~".
 std::string percentEncode(const std::string& bytes);
 

@@ -4,9 +4,14 @@
 #include "pass_error.h"
 #include "text_conversion.h"
 
+#include <QCollator>
+
 #include <pugixml.hpp>
 
+#include <algorithm>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 namespace valmora {
 namespace {
@@ -109,6 +114,29 @@ void refuseUnsafePath(const QString& path, const MessageSink& showMessage) {
                 kXmlErrorCaption, MessageIcon::Error);
 }
 
+// The entries in path order, where the first of several entries with the same path counts. A
+// client has tens of thousands of entries and the path order is a locale-aware collation of the
+// case-folded paths: each path is folded and given its collation key once, and the entries are
+// sorted by their keys.
+ManifestEntries inPathOrder(std::vector<File> files) {
+    std::vector<std::pair<QCollatorSortKey, std::size_t>> keys;
+    keys.reserve(files.size());
+    const QCollator collator;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        keys.emplace_back(collator.sortKey(files[i].path.toCaseFolded()), i);
+    }
+    std::stable_sort(keys.begin(), keys.end(),
+                     [](const auto& a, const auto& b) { return a.first.compare(b.first) < 0; });
+    ManifestEntries entries;
+    entries.reserve(files.size());
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        if (i == 0 || keys[i - 1].first.compare(keys[i].first) != 0) {
+            entries.push_back(std::move(files[keys[i].second]));
+        }
+    }
+    return entries;
+}
+
 }  // namespace
 
 bool parseManifest(const QByteArray& manifest, ManifestEntries& entries, File& selfEntry,
@@ -134,15 +162,15 @@ bool parseManifest(const QByteArray& manifest, ManifestEntries& entries, File& s
         self = readSelfEntry(node, warn);
         node = node.next_sibling();
     }
-    ManifestEntries read = makeManifestEntries();
+    std::vector<File> inManifestOrder;
     QString fault;
     for (; node; node = node.next_sibling()) {
-        const File entry = readEntry(node, warn);
+        inManifestOrder.push_back(readEntry(node, warn));
         if (fault.isEmpty()) {
-            fault = numberFault(entry);
+            fault = numberFault(inManifestOrder.back());
         }
-        read.insert(entry);
     }
+    ManifestEntries read = inPathOrder(std::move(inManifestOrder));
     if (self.length < -1) {
         fault = QStringLiteral("Invalid length: \"") + self.path + QLatin1Char('"');
     }
