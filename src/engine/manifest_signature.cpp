@@ -86,17 +86,17 @@ SignatureCheck verifyManifestSignature(const QByteArray& manifest, const QByteAr
                                        const ManifestPublicKey& key) {
     const QByteArray text = signatureFile.trimmed();
     if (text.isEmpty()) {
-        return notValid("the update's signature is missing");
+        return notValid("files.xml.sig is missing or empty");
     }
     const QList<QByteArray> lines = text.split('\n');
     if (lines.size() > kMostSignatureLines) {
-        return notValid("the update's signature file is malformed");
+        return notValid("files.xml.sig is malformed");
     }
     std::vector<QByteArray> signatures;
     for (const QByteArray& line : lines) {
         const std::optional<QByteArray> signature = decodeBase64Exactly(line.trimmed());
         if (!signature || signature->size() != kSignatureSize) {
-            return notValid("the update's signature file is malformed");
+            return notValid("files.xml.sig is malformed");
         }
         signatures.push_back(*signature);
     }
@@ -105,9 +105,7 @@ SignatureCheck verifyManifestSignature(const QByteArray& manifest, const QByteAr
             return SignatureCheck{true, {}};
         }
     }
-    return notValid(
-        "the update's signature is not valid: files.xml was altered or signed with "
-        "another key");
+    return notValid("files.xml was altered or signed with another key");
 }
 
 }  // namespace valmora

@@ -72,19 +72,22 @@ TEST_F(ManifestSignature, RefusesEveryAlteredOrForeignPair) {
         QByteArray keyLine;
         const char* reasonSays;
     } cases[] = {
-        {"one byte of the manifest changed", oneByteChanged, signatureFile_, keyLine_, "not valid"},
+        {"one byte of the manifest changed", oneByteChanged, signatureFile_, keyLine_,
+         "altered or signed with another key"},
         {"a line end added to the manifest", kManifest + "\n", signatureFile_, keyLine_,
-         "not valid"},
-        {"tampered signature", kManifest, signatureLine(tamperedSignature), keyLine_, "not valid"},
+         "altered or signed with another key"},
+        {"tampered signature", kManifest, signatureLine(tamperedSignature), keyLine_,
+         "altered or signed with another key"},
         {"empty signature", kManifest, "", keyLine_, "missing"},
         {"blank signature", kManifest, " \n", keyLine_, "missing"},
         {"signature cut short", kManifest, signatureFile_.left(40), keyLine_, "malformed"},
         {"raw signature bytes", kManifest, rawSignature(key_.get(), kManifest), keyLine_,
          "malformed"},
         {"signed with another key", kManifest,
-         signatureLine(rawSignature(otherKey.get(), kManifest)), keyLine_, "not valid"},
+         signatureLine(rawSignature(otherKey.get(), kManifest)), keyLine_,
+         "altered or signed with another key"},
         {"checked with another key", kManifest, signatureFile_, keyLineOf(otherKey.get()),
-         "not valid"},
+         "altered or signed with another key"},
         {"malformed key", kManifest, signatureFile_, keyLine_.left(43), "public key"},
     };
     for (const auto& c : cases) {
