@@ -13,20 +13,6 @@
 namespace valmora::test {
 namespace {
 
-// About 3,000 bytes of path in two-byte UTF-8 characters: its percent-encoded address is about
-// 9,000 characters long.
-std::string longClientPath() {
-    std::string folder;
-    for (int i = 0; i < 120; ++i) {
-        folder += "\xC3\xA9";  // é
-    }
-    std::string path;
-    for (int i = 0; i < 12; ++i) {
-        path += folder + std::to_string(i % 10) + "/";
-    }
-    return path + "texture.dds";
-}
-
 class NginxUpdate : public ::testing::Test {
   protected:
     void SetUp() override {

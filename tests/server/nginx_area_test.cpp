@@ -1,13 +1,12 @@
 #include "batch_request.h"
 #include "bzip2_streams.h"
 #include "nginx_server.h"
+#include "published_area.h"
 #include "publisher.h"
 #include "temp_dir.h"
 
 #include <gtest/gtest.h>
-#include <pugixml.hpp>
 
-#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -16,20 +15,6 @@ namespace valmora::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-// A path of about 3,000 bytes whose folders are written in two-byte UTF-8 characters, so that
-// its percent-encoded address (about 9,000 characters) passes nginx's default 8k buffers.
-std::string longClientPath() {
-    std::string folder;
-    for (int i = 0; i < 120; ++i) {
-        folder += "\xC3\xA9";  // é
-    }
-    std::string path;
-    for (int i = 0; i < 12; ++i) {
-        path += folder + std::to_string(i % 10) + "/";
-    }
-    return path + "texture.dds";
-}
 
 // The address of an object as the launcher asks for it: every byte of each path component
 // percent-encoded except letters, digits and "-._~", components joined by "/".
@@ -59,30 +44,12 @@ TEST_F(NginxServedArea, ServesBatchesAndObjectsUnderTheLongestPaths) {
     ASSERT_GT(longPath.size(), 2900u);
     const std::vector<std::string> files = {"Data/Item Pack/a&b.bmd", "empty.ini", "system/l2.exe",
                                             longPath};
-    for (const std::string& file : files) {
-        writeFile(root_ / ("client/" + file), file == "empty.ini" ? "" : "content of " + file);
-    }
-    kitforge::PublishOptions options;
-    options.clientFolder = root_ / "client";
-    options.areaFolder = root_ / "area";
-    options.downloadScript = DOWNLOAD_SCRIPT;
-    kitforge::publish(options);
-
-    pugi::xml_document manifest;
-    ASSERT_TRUE(manifest.load_file((root_ / "area/files.xml").c_str()));
-    std::vector<std::string> names;
-    std::vector<std::string> expected;
-    for (const pugi::xml_node& entry : manifest.document_element().children()) {
-        std::string path = entry.attribute("path").value();
-        names.push_back(path + ".bz2");
-        std::replace(path.begin(), path.end(), '\\', '/');
-        expected.push_back(readFile(root_ / ("client/" + path)));
-    }
+    const PublishedArea area = publishClientFiles(root_.path(), files);
 
     NginxServer server(root_.path());
-    const HttpReply batch = postForm(server.baseUrl("area/download.php"), batchForm(names));
+    const HttpReply batch = postForm(server.baseUrl("area/download.php"), batchForm(area.names));
     EXPECT_EQ(batch.status, 200) << batch.body.substr(0, 500) << server.logs();
-    EXPECT_EQ(decompressStreams(batch.body), expected);
+    EXPECT_EQ(decompressStreams(batch.body), area.contents);
 
     const std::string url = objectUrl(server.baseUrl("area/"), longPath);
     ASSERT_GT(url.size(), 8500u);

@@ -63,4 +63,16 @@ std::string bzip2(const std::string& bytes) {
     return out;
 }
 
+std::string longClientPath() {
+    std::string folder;
+    for (int i = 0; i < 120; ++i) {
+        folder += "\xC3\xA9";  // é
+    }
+    std::string path;
+    for (int i = 0; i < 12; ++i) {
+        path += folder + std::to_string(i % 10) + "/";
+    }
+    return path + "texture.dds";
+}
+
 }  // namespace valmora::test

@@ -27,6 +27,10 @@ void writeFile(const std::filesystem::path& file, const std::string& bytes);
 std::string readFile(const std::filesystem::path& file);
 // `size` bytes that do not compress, the same for the same seed.
 std::string randomBytes(std::size_t size, unsigned seed);
+// A client path of about 3,000 bytes whose folders are written in two-byte UTF-8 characters, so
+// that its percent-encoded address (about 9,000 characters) passes the 8 KiB of request line
+// that servers allow by default.
+std::string longClientPath();
 // bzip2 compression of `bytes` (block size 9).
 std::string bzip2(const std::string& bytes);
 

@@ -3,9 +3,6 @@
 #include "atomic_file.h"
 #include "manifest_signature.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <sstream>
 
 namespace valmora::kitforge {
@@ -20,14 +17,6 @@ QByteArray bytesOf(const std::string& text) {
 void writeText(const std::string& text, std::FILE* out) {
     if (std::fwrite(text.data(), 1, text.size(), out) != text.size()) {
         throw std::runtime_error("cannot write the area's manifest");
-    }
-}
-
-void syncFolder(const std::filesystem::path& folder) {
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
     }
 }
 

@@ -42,6 +42,8 @@ std::FILE* openTemporarySibling(const std::filesystem::path& target, std::string
     return file;
 }
 
+}  // namespace
+
 void syncFolder(const std::filesystem::path& folder) {
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
     if (fd >= 0) {
@@ -49,8 +51,6 @@ void syncFolder(const std::filesystem::path& folder) {
         ::close(fd);
     }
 }
-
-}  // namespace
 
 std::filesystem::path writeTemporarySibling(const std::filesystem::path& target,
                                             const std::function<void(std::FILE*)>& writeContent,

@@ -24,6 +24,9 @@ std::filesystem::path writeTemporarySibling(const std::filesystem::path& target,
 // Renames `temporary` over `target`; the temporary file is removed when that fails.
 void replaceWith(const std::filesystem::path& temporary, const std::filesystem::path& target);
 
+// Flushes a folder's entries (the names renamed into it) to disk.
+void syncFolder(const std::filesystem::path& folder);
+
 // Flushes the file system holding `folder` to disk (written objects, renames and all).
 void flushFileSystem(const std::filesystem::path& folder);
 
