@@ -2,7 +2,6 @@
 #include "bzip2_streams.h"
 #include "nginx_server.h"
 #include "published_area.h"
-#include "publisher.h"
 #include "temp_dir.h"
 
 #include <gtest/gtest.h>
