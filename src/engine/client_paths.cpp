@@ -65,23 +65,38 @@ std::filesystem::path ClientFolder::resolve(const QString& manifestPath) {
     if (isPresent(exact)) {
         return exact;
     }
+    // The usual case of a new file: its folder is there as written, so only its own name needs
+    // matching.
+    const std::filesystem::path folder = exact.parent_path();
+    const bool folderAsWritten = parts.size() > 1 && isPresent(folder);
     std::lock_guard<std::mutex> lock(mutex_);
+    if (folderAsWritten) {
+        bool present = false;
+        return matchInListing(folder, parts.back(), present);
+    }
     std::filesystem::path resolved = root_;
+    bool present = true;
     for (const QString& part : parts) {
-        resolved = matchComponent(resolved, part);
+        // Below a folder that is not there nothing is: the rest of the path stays as written.
+        // A fresh install resolves tens of thousands of such paths.
+        resolved = present ? matchComponent(resolved, part, present) : resolved / toNative(part);
     }
     return resolved;
 }
 
 std::filesystem::path ClientFolder::matchComponent(const std::filesystem::path& folder,
-                                                   const QString& name) {
+                                                   const QString& name, bool& present) {
     const std::filesystem::path exact = folder / toNative(name);
-    if (isPresent(exact)) {
-        return exact;
-    }
+    present = true;
+    return isPresent(exact) ? exact : matchInListing(folder, name, present);
+}
+
+std::filesystem::path ClientFolder::matchInListing(const std::filesystem::path& folder,
+                                                   const QString& name, bool& present) {
     const Listing& names = listing(folder);
     const auto found = names.constFind(name.toCaseFolded());
-    return found == names.constEnd() ? exact : folder / found.value();
+    present = found != names.constEnd();
+    return present ? folder / found.value() : folder / toNative(name);
 }
 
 const ClientFolder::Listing& ClientFolder::listing(const std::filesystem::path& folder) {

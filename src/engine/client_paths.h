@@ -38,7 +38,13 @@ class ClientFolder {
   private:
     using Listing = QHash<QString, std::string>;  // case-folded name -> name on disk
 
-    std::filesystem::path matchComponent(const std::filesystem::path& folder, const QString& name);
+    // The entry `name` of `folder`, whatever its letter case on disk; `present` tells whether
+    // it exists.
+    std::filesystem::path matchComponent(const std::filesystem::path& folder, const QString& name,
+                                         bool& present);
+    // The same for a `name` that is not there as written: looked up in the folder's listing.
+    std::filesystem::path matchInListing(const std::filesystem::path& folder, const QString& name,
+                                         bool& present);
     const Listing& listing(const std::filesystem::path& folder);
 
     std::filesystem::path root_;

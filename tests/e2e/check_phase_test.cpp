@@ -126,9 +126,12 @@ TEST_F(CheckPhase, CriticalEntriesComeFirstAndOnceFilesAreLeftAlone) {
 
 TEST_F(CheckPhase, PathsMatchExistingFilesWhateverTheirCase) {
     area.add("Data\\Item.bmd", "items").add("Data\\Sound\\Theme.ogg", "new theme");
+    // A file in a folder written as on disk, the file's own name in another case.
+    area.add("Config\\Options.ini", "options");
     area.writeManifest();
     writeFile(client() / "data/item.bmd", "items");
     writeFile(client() / "data/SOUND/theme.ogg", "old theme");
+    writeFile(client() / "Config/OPTIONS.INI", "options");
 
     EXPECT_EQ(harness.verify(base(), true),
               QStringList{"Data\\Sound\\Theme.ogg\t" + QString::number(bzip2("new theme").size())});
@@ -136,6 +139,7 @@ TEST_F(CheckPhase, PathsMatchExistingFilesWhateverTheirCase) {
     EXPECT_EQ(clientFile("data/SOUND/theme.ogg"), "new theme");
     EXPECT_FALSE(std::filesystem::exists(client() / "Data"));
     EXPECT_FALSE(std::filesystem::exists(client() / "data/Sound"));
+    EXPECT_FALSE(std::filesystem::exists(client() / "Config/Options.ini"));
 }
 
 TEST_F(CheckPhase, OneFolderServesEveryCaseOfItsName) {
