@@ -247,11 +247,8 @@ void TDownloaderThread::refuseManifest(const TransferOutcome& outcome) {
         return;
     }
     if (manifestTooLarge) {
-        // Refused like a manifest that is not XML: the box says why, the status line is empty.
-        report.setStatusText(QString()).setSpeedText(QString());
-        applyReport();
-        showMessage(QStringLiteral("files.xml is larger than %1 MiB").arg(kManifestSizeLimit >> 20),
-                    QStringLiteral("Error in XML file!"), MessageIcon::Error);
+        refuseManifestContent(
+            QStringLiteral("files.xml is larger than %1 MiB").arg(kManifestSizeLimit >> 20));
         return;
     }
     setStatus(3);
@@ -266,9 +263,7 @@ bool TDownloaderThread::acceptSignature() {
     const SignatureFile signature = fetchSignatureFile(
         transfers, (passSettings.baseAddress + QStringLiteral("files.xml.sig")).toStdString());
     if (signature.outcome.stopped) {
-        manifestBuffer = QByteArray();
-        setStatus(18);
-        outcome_ = PassOutcome::Stopped;
+        refuseManifest(signature.outcome);
         return false;
     }
     SignatureCheck check;
@@ -298,7 +293,7 @@ void TDownloaderThread::refuseManifestContent(const QString& text) {
     outcome_ = PassOutcome::Failed;
     report.setStatusText(QString()).setSpeedText(QString());
     applyReport();
-    showMessage(text, QStringLiteral("Error in XML file!"), MessageIcon::Error);
+    showMessage(text, kXmlErrorCaption, MessageIcon::Error);
 }
 
 // The first entry whose timestamp is greater than every one before it; 0.0 for no entries.

@@ -16,8 +16,6 @@
 namespace valmora {
 namespace {
 
-const QString kXmlErrorCaption = QStringLiteral("Error in XML file!");
-
 // Lines may end with CR LF, LF or CR; each becomes one LF.
 std::string normaliseLineEnds(const QByteArray& manifest) {
     std::string text;
