@@ -277,7 +277,11 @@ TEST_F(HostileServer, RepliesOtherThan2xxFailNamingTheStatus) {
             return true;
         });
         harness.view.messages.clear();
-        EXPECT_EQ(harness.run(settings()), PassOutcome::Failed);
+        // One request at a time: the cases share the client folder, and a batch running beside
+        // the refused large object could finish first and leave the next case less to fetch.
+        DownloadSettings oneAtATime = settings();
+        oneAtATime.parallelRequests = 1;
+        EXPECT_EQ(harness.run(oneAtATime), PassOutcome::Failed);
         EXPECT_EQ(harness.view.messageLines(), QStringList{"Unable to download...: " + c.box});
         EXPECT_EQ(harness.view.statusText, QStringLiteral("Could not update files"));
     }

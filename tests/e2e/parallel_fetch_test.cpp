@@ -204,7 +204,17 @@ TEST_F(ParallelFetch, PauseDuringParallelTransfersLeavesNoPartialFileAndTheNextP
             harness.pass->requestInterruption();
         }
     };
-    EXPECT_EQ(harness.run(settings()), PassOutcome::Stopped);
+    // PHP's server may even hold the second request back until the first has ended: then no two
+    // are ever on their way at once, the pass ends on its own, and the scene is set up anew.
+    PassOutcome outcome = PassOutcome::Running;
+    for (int attempt = 0; attempt < 3 && inFlightAtPause == 0; ++attempt) {
+        for (const auto& [path, content] : published) {
+            writeFile(local(path), "old " + path);
+        }
+        std::filesystem::remove(root.path() / "requests.log");
+        outcome = harness.run(settings());
+    }
+    EXPECT_EQ(outcome, PassOutcome::Stopped);
     harness.view.onProgress = nullptr;
     EXPECT_GE(inFlightAtPause, 2);
     EXPECT_EQ(harness.view.statusText, QStringLiteral("Download pasued"));
